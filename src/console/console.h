@@ -1,0 +1,38 @@
+#pragma once
+// The colour text console the program writes on and reads typed lines from. Positions are
+// (column, row) counted from 1; colours are PC colour numbers (0-15, blinking with any of
+// bits 4-7 set). Writes change the screen at once; the terminal is brought up to date before
+// every wait (a pause, a key) and when the program ends. A break requested meanwhile is acted
+// on at the next write or key read: "^C" and a line end, then the program ends with 255.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/io_status.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace console {
+
+/// Takes over the controlling terminal, or runs headless when there is none.
+void StartConsole();
+/// Runs the console on `terminal` (tests hand in their own).
+void StartConsole(std::unique_ptr<Terminal> terminal);
+/// Brings the terminal up to date and gives it back as it was. Every ending goes through here.
+void StopConsole();
+/// The screen as the program has written it.
+const Screen& CurrentScreen();
+
+void ClearScreen();
+void SetTextColor(std::uint8_t colour);
+void MoveCursor(int column, int row);
+void WriteText(std::string_view text);
+void WriteNumber(long long value);
+void EndLine();
+/// One edited line as typed, without its line end. End of input ends the program as a break.
+std::string ReadLine();
+void Pause(std::uint16_t ms);
+
+}  // namespace console

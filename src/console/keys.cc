@@ -1,0 +1,73 @@
+#include "console/keys.h"
+
+#include "console/cp437.h"
+
+namespace console {
+
+std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
+  const bool after_cr = after_cr_;
+  after_cr_ = false;
+  switch (state_) {
+    case State::kEscape:
+      // ESC [ and ESC O start the sequences of cursor, function and editing keys; ESC with
+      // any other byte is an Alt chord. All of them are ignored whole.
+      state_ = b == '[' ? State::kCsi : b == 'O' ? State::kSs3 : State::kGround;
+      return std::nullopt;
+    case State::kCsi:
+      if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
+      return std::nullopt;
+    case State::kSs3:
+      state_ = State::kGround;
+      return std::nullopt;
+    case State::kUtf8:
+      if ((b & 0xC0) == 0x80) {
+        code_point_ = (code_point_ << 6) | (b & 0x3F);
+        if (--continuation_left_ > 0) return std::nullopt;
+        state_ = State::kGround;
+        return Cp437ByteOf(code_point_);
+      }
+      // A broken character is dropped; the byte that broke it starts afresh.
+      state_ = State::kGround;
+      break;
+    case State::kGround:
+      break;
+  }
+  if (b == 0x1B) {
+    state_ = State::kEscape;
+    return std::nullopt;
+  }
+  if (b == 13) {
+    after_cr_ = true;
+    return kKeyEnter;
+  }
+  if (b == 10) {
+    // A line feed ends a line as Enter does, but is no second Enter right after a CR.
+    if (after_cr) return std::nullopt;
+    return kKeyEnter;
+  }
+  if (b == 127) return kKeyBackspace;
+  if (b < 0x80) return b;
+  if ((b & 0xE0) == 0xC0) {
+    code_point_ = b & 0x1F;
+    continuation_left_ = 1;
+  } else if ((b & 0xF0) == 0xE0) {
+    code_point_ = b & 0x0F;
+    continuation_left_ = 2;
+  } else if ((b & 0xF8) == 0xF0) {
+    code_point_ = b & 0x07;
+    continuation_left_ = 3;
+  } else {
+    return std::nullopt;  // a stray continuation byte
+  }
+  state_ = State::kUtf8;
+  return std::nullopt;
+}
+
+std::optional<Key> KeyDecoder::TimedOut() {
+  const State was = state_;
+  state_ = State::kGround;
+  if (was == State::kEscape) return kKeyEscape;
+  return std::nullopt;
+}
+
+}  // namespace console

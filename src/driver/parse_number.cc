@@ -1,0 +1,52 @@
+#include "driver/parse_number.h"
+
+namespace driver {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+ParsedNumber FailAt(std::size_t index) {
+  return ParsedNumber{0, static_cast<std::int16_t>(index + 1)};
+}
+
+}  // namespace
+
+ParsedNumber ParseNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return FailAt(i);
+  bool negative = false;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    if (++i == text.size()) return FailAt(i);
+  }
+  if (text[i] == '$') {
+    if (++i == text.size()) return FailAt(i);
+    std::uint32_t pattern = 0;
+    const std::size_t first = i;
+    for (int d; i < text.size() && (d = HexDigit(text[i])) >= 0; ++i) {
+      if (pattern & 0xF0000000u) return FailAt(i);
+      pattern = (pattern << 4) | static_cast<std::uint32_t>(d);
+    }
+    if (i != text.size() || i == first) return FailAt(i);
+    if (negative) pattern = 0u - pattern;
+    return ParsedNumber{static_cast<std::int32_t>(pattern), 0};
+  }
+  std::int64_t value = 0;
+  const std::size_t first = i;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    if (value >= 268435456) return FailAt(i);
+    value = value * 10 + (text[i] - '0');
+  }
+  if (i != text.size() || i == first) return FailAt(i);
+  if (negative) value = -value;
+  if (value < INT32_MIN || value > INT32_MAX) return FailAt(i);
+  return ParsedNumber{static_cast<std::int32_t>(value), 0};
+}
+
+}  // namespace driver

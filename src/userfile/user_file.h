@@ -1,0 +1,45 @@
+#pragma once
+// The user file opened as a file of 2389-byte records, shared with the board: no lock, no
+// exclusive use, never created, extended or cut. Each operation reports a failure in
+// console::IoStatus; the caller checks it with CheckIo right after.
+
+#include <cstdint>
+#include <string>
+
+#include "userfile/user_record.h"
+
+namespace userfile {
+
+class UserFile {
+ public:
+  UserFile() = default;
+  UserFile(const UserFile&) = delete;
+  UserFile& operator=(const UserFile&) = delete;
+  ~UserFile();
+
+  /// Names the file to open. Does no input or output.
+  void Bind(std::string name) { name_ = std::move(name), bound_ = true; }
+  /// Opens the existing file for reading and writing at record 0. A file that no one may
+  /// write (no write permission bit at all) is refused with 5, even for the superuser.
+  void Open();
+  /// True when the position is at or past the file's size, asked anew at every call, so
+  /// records appended meanwhile are still read.
+  bool AtEndOfFile();
+  /// Reads the next whole record; 100 when fewer bytes remain.
+  void ReadRecord(UserRecord& record);
+  /// Moves to the start of record `n`.
+  void SeekRecord(std::int64_t n);
+  /// Writes the record over the one at the position, straight to the operating system;
+  /// 101 when fewer bytes were stored.
+  void WriteRecord(const UserRecord& record);
+  void Close();
+
+ private:
+  bool IsOpen();
+
+  std::string name_;
+  bool bound_ = false;
+  int fd_ = -1;
+};
+
+}  // namespace userfile

@@ -1,0 +1,48 @@
+// Writes "user.lst" of made-up users into a folder, for trying the program without touching
+// a real board: talquil_sample DIR [COUNT]. Every third user has flag Z set, every fifth
+// flag A; the other bytes hold a varying pattern, as a board's own data would.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "userfile/user_record.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: talquil_sample DIR [COUNT]\n");
+    return 2;
+  }
+  const long count = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 12;
+  std::string path = argv[1];
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += "user.lst";
+  std::FILE* out = std::fopen(path.c_str(), "wbx");
+  if (out == nullptr) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  static const char* const kFirst[] = {"Ada", "Bram", "Cleo", "Dov", "Edda", "Finn", "Gwen"};
+  static const char* const kLast[] = {"Quill", "Ledger", "Tally", "Marsh", "Oakes"};
+  for (long i = 0; i < count; ++i) {
+    userfile::UserRecord record;
+    for (std::size_t b = 0; b < record.bytes.size(); ++b) {
+      record.bytes[b] = static_cast<std::uint8_t>((b * 7 + static_cast<std::size_t>(i) * 13) % 251);
+    }
+    for (int k = 1; k <= userfile::kFlagCount; ++k) record.SetFlag(k, 0);
+    record.SetName(std::string(kFirst[i % 7]) + " " + kLast[i % 5] + " " + std::to_string(i + 1));
+    record.SetFilePoints(static_cast<std::int16_t>((i * 37) % 900));
+    if (i % 3 == 0) record.SetFlag(26, 1);
+    if (i % 5 == 0) record.SetFlag(1, 1);
+    if (std::fwrite(record.bytes.data(), record.bytes.size(), 1, out) != 1) {
+      std::perror(path.c_str());
+      return 1;
+    }
+  }
+  if (std::fclose(out) != 0) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  std::printf("wrote %ld made-up users to %s\n", count, path.c_str());
+  return 0;
+}
