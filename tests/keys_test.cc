@@ -1,0 +1,71 @@
+#include "console/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace console {
+namespace {
+
+// Feeds `bytes`; a '\xff' stands for "nothing more came in time".
+std::vector<Key> Decode(const std::string& bytes) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  for (const char c : bytes) {
+    const std::optional<Key> key = c == '\xff' ? decoder.TimedOut()
+                                               : decoder.Feed(static_cast<std::uint8_t>(c));
+    if (key) keys.push_back(*key);
+  }
+  return keys;
+}
+
+TEST(KeyDecoderTest, TurnsTerminalBytesIntoKeys) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"plain characters", "aZ9 ", {'a', 'Z', '9', ' '}},
+      {"Enter as CR", "\r", {13}},
+      {"Enter as LF", "\n", {13}},
+      {"CR LF is one Enter", "\r\n", {13}},
+      {"two Enters", "\r\r", {13, 13}},
+      {"LF LF is two Enters", "\n\n", {13, 13}},
+      {"Backspace as DEL", "\x7f", {8}},
+      {"Backspace as BS", "\b", {8}},
+      {"control keys pass", "\x01\x04\x06\x13\x1a", {1, 4, 6, 19, 26}},
+      {"lone Escape", "\x1b\xff", {27}},
+      {"arrow key ignored whole", "\x1b[Aa", {'a'}},
+      {"application arrow ignored", "\x1bOBb", {'b'}},
+      {"function key F5 ignored", "\x1b[15~c", {'c'}},
+      {"F1 as SS3 ignored", "\x1bOPd", {'d'}},
+      {"Delete key ignored", "\x1b[3~", {}},
+      {"Alt chord ignored", "\x1bxe", {'e'}},
+      {"UTF-8 e acute is 0x82", "\xc3\xa9", {0x82}},
+      {"UTF-8 box drawing", "\xe2\x95\x90", {0xCD}},
+      {"UTF-8 house is 127", "\xe2\x8c\x82", {0x7F}},
+      {"no such glyph: euro sign", "\xe2\x82\xac" "f", {'f'}},
+      {"four-byte character ignored", "\xf0\x9f\x98\x80g", {'g'}},
+      {"broken character dropped", "\xc3" "A", {'A'}},
+      {"stray continuation byte", "\x80h", {'h'}},
+      {"timeout without a pending Escape", "\xff" "i", {'i'}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+}
+
+TEST(KeyDecoderTest, PendingWhileASequenceIsStarted) {
+  KeyDecoder d;
+  EXPECT_FALSE(d.Pending());
+  d.Feed(0x1B);
+  EXPECT_TRUE(d.Pending());
+  d.Feed('[');
+  EXPECT_TRUE(d.Pending());
+  d.Feed('A');
+  EXPECT_FALSE(d.Pending());
+  d.Feed(0xC3);
+  EXPECT_TRUE(d.Pending());
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,174 @@
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/cp437.h"
+#include "support/emulator.h"
+
+namespace console {
+namespace {
+
+using testing_support::Emulator;
+using testing_support::Utf8;
+
+// Every cell the emulator shows must be the model's: its glyph, and for a visible glyph its
+// colour and blink; and the cursor must stand where the model has it.
+void ExpectShows(const Emulator& emu, const Screen& model) {
+  for (int r = 0; r < model.rows(); ++r) {
+    for (int c = 0; c < model.columns(); ++c) {
+      const Cell& want = model.At(c, r);
+      const auto got = emu.Cell(c + 1, r + 1);
+      ASSERT_EQ(got.text, Utf8(Cp437Glyph(want.ch))) << "column " << c + 1 << " row " << r + 1
+                                                     << "\n"
+                                                     << emu.Dump();
+      if (!LooksBlank(want)) {
+        ASSERT_EQ(got.foreground, want.attr.foreground) << "column " << c + 1 << " row " << r + 1;
+        ASSERT_EQ(got.blink, want.attr.blink) << "column " << c + 1 << " row " << r + 1;
+      }
+    }
+  }
+  EXPECT_EQ(emu.cursor_column(), model.cursor_column() + 1);
+  EXPECT_EQ(emu.cursor_row(), model.cursor_row() + 1);
+}
+
+TEST(SgrOfTest, PcColoursMapToAnsiForegrounds) {
+  struct Case {
+    int colour;
+    std::string sgr;
+  } cases[] = {{0, "\x1b[0;30m"},  {1, "\x1b[0;34m"},  {4, "\x1b[0;31m"},  {5, "\x1b[0;35m"},
+               {7, "\x1b[0;37m"},  {9, "\x1b[0;94m"},  {10, "\x1b[0;92m"}, {14, "\x1b[0;93m"},
+               {15, "\x1b[0;97m"}, {140, "\x1b[0;91;5m"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SgrOf(AttrOfColour(static_cast<std::uint8_t>(c.colour))), c.sgr) << c.colour;
+  }
+}
+
+TEST(RendererTest, ShowsTextColoursBlinkAndCursor) {
+  Screen model(80, 25);
+  Emulator emu(80, 25);
+  Renderer renderer;
+  model.SetColour(14);
+  model.Write("Banner\r\n");
+  model.SetColour(140);
+  model.MoveCursor(11, 10);
+  model.Write("Blinking light red");
+  model.SetColour(9);
+  model.MoveCursor(70, 20);
+  model.Write("wraps past the edge");
+  emu.Feed(renderer.Update(model));
+  ExpectShows(emu, model);
+}
+
+TEST(RendererTest, EveryByteShowsAsItsGlyph) {
+  Screen model(32, 9);
+  Emulator emu(32, 9);
+  Renderer renderer;
+  for (int b = 0; b < 256; ++b) {
+    if (b == 7 || b == 8 || b == 10 || b == 13) continue;
+    const char c = static_cast<char>(b);
+    model.Write(std::string_view(&c, 1));
+  }
+  emu.Feed(renderer.Update(model));
+  ExpectShows(emu, model);
+  EXPECT_EQ(emu.Text(1, 1, 3), " ☺☻");
+  EXPECT_EQ(emu.Cell(24, 1).text, "←");  // the Escape byte, as a glyph
+}
+
+TEST(RendererTest, LaterUpdatesSendOnlyWhatChanged) {
+  Screen model(80, 25);
+  Emulator emu(80, 25);
+  Renderer renderer;
+  model.Write("User Name      : someone");
+  emu.Feed(renderer.Update(model));
+  EXPECT_EQ(renderer.Update(model), "") << "nothing changed, nothing to send";
+
+  model.MoveCursor(18, 1);
+  model.Write("s");  // same text, same colour, cursor back where it was
+  model.MoveCursor(25, 1);
+  EXPECT_EQ(renderer.Update(model), "");
+
+  model.MoveCursor(18, 1);
+  model.Write("X");
+  const std::string update = renderer.Update(model);
+  EXPECT_LT(update.size(), 30u) << "one changed cell";
+  EXPECT_EQ(update.find("someone"), std::string::npos);
+  emu.Feed(update);
+  ExpectShows(emu, model);
+}
+
+TEST(RendererTest, FollowsScrollingWithLineFeeds) {
+  Screen model(40, 6);
+  Emulator emu(40, 6);
+  Renderer renderer;
+  for (int i = 0; i < 5; ++i) model.Write("line " + std::to_string(i) + "\r\n");
+  emu.Feed(renderer.Update(model));
+  model.Write("line 5\r\nline 6\r\n");
+  const std::string update = renderer.Update(model);
+  EXPECT_LT(update.size(), 60u) << "two rows scrolled, not the whole screen redrawn";
+  emu.Feed(update);
+  ExpectShows(emu, model);
+  for (int i = 0; i < 30; ++i) model.Write("many " + std::to_string(i) + "\r\n");
+  emu.Feed(renderer.Update(model));
+  ExpectShows(emu, model);
+}
+
+TEST(RendererTest, BottomRightCellAndFullRows) {
+  Screen model(10, 3);
+  Emulator emu(10, 3);
+  Renderer renderer;
+  model.MoveCursor(1, 2);
+  model.Write("0123456789");  // a full row: the cursor wraps to the row below
+  model.MoveCursor(10, 3);
+  model.Write("Z");  // scrolls
+  emu.Feed(renderer.Update(model));
+  ExpectShows(emu, model);
+}
+
+// Random writes, moves, colours, clears and scrolls with updates in between: whatever the
+// sequence, the terminal ends up showing exactly the model.
+TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {
+  std::mt19937 rng(20261222);
+  for (int round = 0; round < 40; ++round) {
+    const int columns = 20 + static_cast<int>(rng() % 61);
+    const int rows = 5 + static_cast<int>(rng() % 21);
+    Screen model(columns, rows);
+    Emulator emu(columns, rows);
+    Renderer renderer;
+    for (int step = 0; step < 60; ++step) {
+      switch (rng() % 7) {
+        case 0:
+          model.SetColour(static_cast<std::uint8_t>(rng() % 256));
+          break;
+        case 1:
+          model.MoveCursor(static_cast<int>(rng() % (columns + 2)),
+                           static_cast<int>(rng() % (rows + 2)));
+          break;
+        case 2:
+          if (rng() % 8 == 0) model.Clear();
+          break;
+        case 3:
+          model.Write("\r\n");
+          break;
+        default: {
+          std::string text;
+          const int n = static_cast<int>(rng() % 30);
+          for (int i = 0; i < n; ++i) {
+            const auto b = static_cast<char>(rng() % 4 == 0 ? rng() % 256 : ' ' + rng() % 95);
+            if (b != 7) text += b;
+          }
+          model.Write(text);
+        }
+      }
+      if (rng() % 3 == 0) emu.Feed(renderer.Update(model));
+    }
+    emu.Feed(renderer.Update(model));
+    ExpectShows(emu, model);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace console

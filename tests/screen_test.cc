@@ -1,0 +1,123 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace console {
+namespace {
+
+std::string RowText(const Screen& s, int row) {
+  std::string text;
+  for (int c = 0; c < s.columns(); ++c) text += static_cast<char>(s.At(c, row).ch);
+  return text;
+}
+
+TEST(AttrOfColourTest, LowNibbleIsForegroundHighBitsBlink) {
+  struct Case {
+    int colour;
+    int foreground;
+    bool blink;
+  } cases[] = {{0, 0, false}, {5, 5, false}, {15, 15, false}, {16, 0, true},
+               {140, 12, true}, {0x94, 4, true}, {255, 15, true}};
+  for (const Case& c : cases) {
+    const Attr a = AttrOfColour(static_cast<std::uint8_t>(c.colour));
+    EXPECT_EQ(a.foreground, c.foreground) << c.colour;
+    EXPECT_EQ(a.blink, c.blink) << c.colour;
+  }
+}
+
+TEST(ScreenTest, WritingPastTheLastColumnWrapsToTheNextRow) {
+  Screen s(10, 3);
+  s.Write("0123456789AB");
+  EXPECT_EQ(RowText(s, 0), "0123456789");
+  EXPECT_EQ(RowText(s, 1).substr(0, 2), "AB");
+  EXPECT_EQ(s.cursor_column(), 2);
+  EXPECT_EQ(s.cursor_row(), 1);
+  EXPECT_EQ(s.scroll_count(), 0u);
+}
+
+TEST(ScreenTest, WritingTheBottomRightCellScrollsAtOnce) {
+  Screen s(4, 2);
+  s.Write("top!");
+  s.MoveCursor(1, 2);
+  s.Write("abcd");
+  EXPECT_EQ(s.scroll_count(), 1u);
+  EXPECT_EQ(RowText(s, 0), "abcd");
+  EXPECT_EQ(RowText(s, 1), "    ");
+  EXPECT_EQ(s.cursor_column(), 0);
+  EXPECT_EQ(s.cursor_row(), 1);
+}
+
+TEST(ScreenTest, LineEndOnTheLastRowScrollsKeepingEachRowsColour) {
+  Screen s(5, 2);
+  s.SetColour(14);
+  s.Write("a\r\n");
+  s.SetColour(9);
+  s.Write("b\r\n");
+  EXPECT_EQ(s.At(0, 0).ch, 'b');
+  EXPECT_EQ(s.At(0, 0).attr.foreground, 9);
+  EXPECT_EQ(s.scroll_count(), 1u);
+}
+
+TEST(ScreenTest, ControlBytes) {
+  Screen s(10, 3);
+  s.Write("\b");  // at column 1 a backspace stays
+  EXPECT_EQ(s.cursor_column(), 0);
+  s.Write("abc\b\bX");
+  EXPECT_EQ(RowText(s, 0).substr(0, 3), "aXc");
+  s.Write("\rZ");
+  EXPECT_EQ(s.At(0, 0).ch, 'Z');
+  s.Write("\n");  // a line feed keeps the column
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 1);
+  s.Write("\a");
+  EXPECT_EQ(s.bell_count(), 1u);
+  EXPECT_EQ(s.cursor_column(), 1);
+  // Every other control byte is a glyph like any character.
+  s.Write("\x1b\x01\x7f");
+  EXPECT_EQ(s.At(1, 1).ch, 0x1B);
+  EXPECT_EQ(s.At(2, 1).ch, 0x01);
+  EXPECT_EQ(s.At(3, 1).ch, 0x7F);
+}
+
+TEST(ScreenTest, ClearedCellsTakeTheCurrentColour) {
+  Screen s(6, 2);
+  s.Write("abc");
+  s.SetColour(140);
+  s.Clear();
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 6; ++c) {
+      EXPECT_EQ(s.At(c, r), (Cell{' ', Attr{12, true}})) << c << "," << r;
+    }
+  }
+  EXPECT_EQ(s.cursor_column(), 0);
+  EXPECT_EQ(s.cursor_row(), 0);
+}
+
+TEST(ScreenTest, MoveCursorIgnoresZeroAndOffScreenPositions) {
+  Screen s(80, 25);
+  s.MoveCursor(10, 5);
+  for (auto [c, r] : {std::pair{0, 3}, {3, 0}, {81, 3}, {3, 26}, {-1, 2}}) {
+    s.MoveCursor(c, r);
+    EXPECT_EQ(s.cursor_column(), 9);
+    EXPECT_EQ(s.cursor_row(), 4);
+  }
+  s.MoveCursor(80, 25);
+  EXPECT_EQ(s.cursor_column(), 79);
+  EXPECT_EQ(s.cursor_row(), 24);
+}
+
+TEST(ScreenTest, EraseBackGoesToTheEndOfTheRowAboveAtARowStart) {
+  Screen s(4, 3);
+  s.Write("abcde");
+  s.EraseBack();
+  s.EraseBack();
+  EXPECT_EQ(RowText(s, 0), "abc ");
+  EXPECT_EQ(RowText(s, 1), "    ");
+  EXPECT_EQ(s.cursor_column(), 3);
+  EXPECT_EQ(s.cursor_row(), 0);
+}
+
+}  // namespace
+}  // namespace console

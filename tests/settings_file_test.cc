@@ -1,0 +1,122 @@
+#include "driver/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/io_status.h"
+#include "support/temp_dir.h"
+
+namespace driver {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+std::array<std::string, 3> ReadThree(const std::string& data) {
+  std::size_t at = 0;
+  SettingsLineReader reader([&] { return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1; });
+  std::array<std::string, 3> lines;
+  for (std::string& l : lines) l = reader.ReadLine();
+  return lines;
+}
+
+TEST(SettingsLineReaderTest, Lines) {
+  const std::string long_line(300, 'x');
+  const std::string lf_file = "C:\\QRX\\DATA\\\nZ\n32000\n";
+  struct Case {
+    const char* what;
+    std::string data;
+    std::array<std::string, 3> lines;
+  } cases[] = {
+      {"CR LF", "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n---\r\n", {"C:\\QRX\\DATA\\", "Z", "32000"}},
+      {"CR alone", "a\rb\rc\r", {"a", "b", "c"}},
+      {"LF alone is an ordinary character", lf_file, {lf_file, "", ""}},
+      {"Ctrl-Z in line 2", "path\r\nZ\x1aignored\r\n500\r\n", {"path", "Z", ""}},
+      {"300-character first line", long_line + "\r\nF\r\n12\r\n",
+       {std::string(255, 'x'), "F", "12"}},
+      {"two lines", "p\r\nf\r\n", {"p", "f", ""}},
+      {"no line end at the end", "p\r\nf\r\n7", {"p", "f", "7"}},
+      {"empty file", "", {"", "", ""}},
+      {"blanks and tabs kept", " p \r\n\tf\r\n 12 \r\n", {" p ", "\tf", " 12 "}},
+      {"empty flag line", "C:\\X\\\r\n\r\n5\r\n", {"C:\\X\\", "", "5"}},
+      {"CR CR LF", "a\r\r\nb\r\n", {"a", "", "b"}},
+      {"bytes above 127 kept", "\x82\xff\r\n", {"\x82\xff", "", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadThree(c.data), c.lines) << c.what;
+}
+
+// Runs each test in a fresh current folder, since the settings file lives there.
+class SettingsFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    console::IoStatus = 0;
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_), 0);
+    free(old_);
+  }
+  TempDir dir_;
+  char* old_ = nullptr;
+};
+
+TEST_F(SettingsFileTest, WritesTheExactBytes) {
+  Settings s;
+  s.ConfigLines = {"C:\\QRX\\DATA\\", "Z", "32000"};
+  WriteSettingsFile(s);
+  const std::string want =
+      "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n---------------\r\nLine 1 = Path to data\r\n"
+      "Line 2 = Flag\r\nLine 3 = File Points\r\n";
+  const auto got = ReadBytes(kSettingsFileName);
+  EXPECT_EQ(std::string(got.begin(), got.end()), want);
+  EXPECT_EQ(got.size(), 101u);
+  EXPECT_EQ(testing_support::ListDir("."), std::vector<std::string>{kSettingsFileName})
+      << "no temporary file is left";
+}
+
+TEST_F(SettingsFileTest, ReplacesALongerFileAndReadsBackTheSameValues) {
+  WriteBytes(kSettingsFileName, std::string(5000, '#'));
+  Settings s;
+  s.ConfigLines = {" /srv/board/ ", "", "-5"};
+  WriteSettingsFile(s);
+  const auto got = ReadBytes(kSettingsFileName);
+  EXPECT_EQ(got.size(), 13u + 0 + 2 + 83);
+  Settings back;
+  ASSERT_TRUE(ReadSettingsFile(back));
+  EXPECT_EQ(back.ConfigLines, s.ConfigLines);
+}
+
+TEST_F(SettingsFileTest, KeepsTheModeOfTheFileItReplaces) {
+  WriteBytes(kSettingsFileName, "old");
+  ASSERT_EQ(chmod(kSettingsFileName, 0640), 0);
+  Settings s;
+  WriteSettingsFile(s);
+  struct stat st {};
+  ASSERT_EQ(stat(kSettingsFileName, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsFileTest, AFileThatDoesNotOpenIsNoFailure) {
+  Settings s;
+  EXPECT_FALSE(ReadSettingsFile(s)) << "absent";
+  EXPECT_EQ(console::IoStatus, 0);
+  ASSERT_EQ(mkdir(kSettingsFileName, 0755), 0);
+  EXPECT_FALSE(ReadSettingsFile(s)) << "a directory of that name";
+  EXPECT_EQ(console::IoStatus, 0);
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFileIsRead) {
+  WriteBytes(kSettingsFileName, "a\r\nb\r\nc\r\n");
+  ASSERT_EQ(chmod(kSettingsFileName, 0444), 0);
+  Settings s;
+  ASSERT_TRUE(ReadSettingsFile(s));
+  EXPECT_EQ(s.ConfigLines, (std::array<std::string, 3>{"a", "b", "c"}));
+}
+
+}  // namespace
+}  // namespace driver

@@ -1,0 +1,92 @@
+#include "support/emulator.h"
+
+#include <vterm.h>
+
+namespace testing_support {
+
+std::string Utf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+Emulator::Emulator(int columns, int rows)
+    : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+Emulator::~Emulator() { vterm_free(vt_); }
+
+void Emulator::Feed(std::string_view bytes) {
+  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+ShownCell Emulator::Cell(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  ShownCell shown;
+  if (cell.chars[0] == 0) {
+    shown.text = " ";
+  } else {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      shown.text += Utf8(cell.chars[i]);
+    }
+  }
+  if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) &&
+      cell.fg.indexed.idx < 16) {
+    // ANSI counts red as hue 1 and the PC blue; the swap is its own inverse.
+    static constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int ansi = cell.fg.indexed.idx;
+    shown.foreground = (ansi & 8) | kHue[ansi & 7];
+  }
+  shown.blink = cell.attrs.blink != 0;
+  return shown;
+}
+
+std::string Emulator::Text(int column, int row, int length) const {
+  std::string text;
+  for (int c = column; c < column + length && c <= columns_; ++c) text += Cell(c, row).text;
+  return text;
+}
+
+std::string Emulator::Row(int row) const {
+  std::string text = Text(1, row, columns_);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Emulator::Dump() const {
+  std::string all;
+  for (int r = 1; r <= rows_; ++r) all += Row(r) + "\n";
+  return all;
+}
+
+int Emulator::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+int Emulator::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,51 @@
+#pragma once
+// A terminal emulator (libvterm) that is fed what a program sends and tells what a person
+// would see: each cell's glyph, colour and blink, and the cursor.
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testing_support {
+
+/// What the emulator shows in one cell.
+struct ShownCell {
+  std::string text;     // the glyph as UTF-8, " " for an empty cell
+  int foreground = -1;  // as a PC colour number 0-15, or -1 for the terminal's default
+  bool blink = false;
+};
+
+class Emulator {
+ public:
+  Emulator(int columns, int rows);
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(std::string_view bytes);
+  /// The cell at column, row (from 1).
+  ShownCell Cell(int column, int row) const;
+  /// `length` cells of a row from `column`, as UTF-8.
+  std::string Text(int column, int row, int length) const;
+  /// The whole row, as UTF-8, without trailing blanks.
+  std::string Row(int row) const;
+  /// The whole screen, one row a line.
+  std::string Dump() const;
+  int cursor_column() const;
+  int cursor_row() const;
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+ private:
+  int columns_;
+  int rows_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+/// The UTF-8 form of a code point.
+std::string Utf8(char32_t cp);
+
+}  // namespace testing_support
