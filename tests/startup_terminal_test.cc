@@ -1,0 +1,196 @@
+// Start-up as the operator sees it: the banner, the usage screen, the not-a-number screen,
+// the run-time error report and a break, on a real pseudo-terminal.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::PtySession;
+
+constexpr char kBanner[] = "         Tallyquill!  v1.2  - file points for flagged users";
+
+const std::vector<FixtureUser> kUsers = {{"Ada Quill", 10, {{26, 1}}}, {"Bram Tally", 20, {}}};
+
+void ExpectRun(const PtySession& s, int column, int row, const std::string& text, int colour,
+               bool blink) {
+  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text)
+      << "row " << row << "\n"
+      << s.Dump();
+  for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
+    if (text[static_cast<std::size_t>(c - column)] == ' ') continue;
+    EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row;
+    EXPECT_EQ(s.Cell(c, row).blink, blink) << "column " << c << " row " << row;
+  }
+}
+
+void ExpectBanner(const PtySession& s) {
+  EXPECT_EQ(s.Row(1), kBanner);
+  ExpectRun(s, 1, 1, kBanner, 14, false);
+}
+
+void ExpectUsageScreen(PtySession& s) {
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "") << "nothing on standard output";
+  ExpectBanner(s);
+  ExpectRun(s, 11, 10, "Error! Cfgfile not found, so you must enter the parameters!", 12, true);
+  ExpectRun(s, 20, 12, "Usage : TALQUIL pathtodata flag filepoints", 15, false);
+  ExpectRun(s, 18, 14, "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000", 9, false);
+  for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15}) EXPECT_EQ(s.Row(row), "") << row;
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 15);
+  EXPECT_TRUE(s.EchoAndLineModeOn()) << "the terminal is given back as it was";
+}
+
+TEST(StartupTest, NoArgumentsAndNoSettingsFileShowTheUsageScreen) {
+  testing_support::TempDir dir;
+  PtySession s({}, dir.path());
+  ExpectUsageScreen(s);
+}
+
+// With one or two arguments, or a first argument that only looks like the switch, the
+// settings file is never consulted, even though it is valid and would lead to the pass.
+TEST(StartupTest, IncompleteCommandLinesShowTheUsageScreenWithoutTheSettingsFile) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"/srv/board/"}, {"/srv/board/", "Z"}, {"-cx"}, {"/c"}, {"-cC"}, {"x", "Z", ""}};
+  for (const auto& args : lines) {
+    Board board(kUsers);
+    board.WriteSettings(board.DataPath(), "Z", "99");
+    PtySession s(args, board.path());
+    ExpectUsageScreen(s);
+    EXPECT_EQ(board.UserFile(), board.Original()) << args[0];
+  }
+}
+
+TEST(StartupTest, AScreenOfAnotherSizeIsUsedAsItIs) {
+  testing_support::TempDir dir;
+  PtySession s({}, dir.path(), 100, 30);
+  ExpectUsageScreen(s);
+}
+
+void ExpectNotANumber(PtySession& s, const std::string& points_text) {
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  const std::string line = "Sorry, but " + points_text + " is not a number!";
+  ExpectRun(s, 10, 10, line, 12, true);
+  for (int row = 1; row <= 25; ++row) {
+    if (row != 10) {
+      EXPECT_EQ(s.Row(row), "") << "the screen was cleared: row " << row;
+    }
+  }
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 11);
+}
+
+TEST(StartupTest, APointsTextThatIsNoNumberOrDoesNotFitShowsTheNotANumberScreen) {
+  for (const std::string points : {"12a", "12 ", "1.5", "$", "32768", "40000", "-32769", "$FFFF"}) {
+    Board board(kUsers);
+    PtySession s({board.DataPath(), "Z", points}, board.path());
+    ExpectNotANumber(s, points);
+    EXPECT_EQ(board.UserFile(), board.Original()) << "the user file is never touched: " << points;
+  }
+}
+
+TEST(StartupTest, AnEmptySettingsFileGivesAnEmptyPointsText) {
+  Board board(kUsers);
+  testing_support::WriteBytes(board.File("tallyq.cfg"), "");
+  PtySession s({}, board.path());
+  ExpectNotANumber(s, "");
+  EXPECT_EQ(s.Text(10, 10, 28), "Sorry, but  is not a number!");
+}
+
+TEST(StartupTest, SettingsFileWithLineFeedsOnlyIsOneLongLine) {
+  Board board(kUsers);
+  testing_support::WriteBytes(board.File("tallyq.cfg"), board.DataPath() + "\nZ\n5\n");
+  PtySession s({}, board.path());
+  ExpectNotANumber(s, "");
+}
+
+TEST(StartupTest, AFailedFileOperationEndsWithTheRunTimeErrorReport) {
+  testing_support::TempDir dir;
+  PtySession s({dir.path() + "/no-such-folder/", "Z", "5"}, dir.path());
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 3);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << result.out;
+  ExpectBanner(s);
+  EXPECT_TRUE(s.EchoAndLineModeOn());
+}
+
+TEST(StartupTest, TwoFailingCallsReportDifferentLocations) {
+  testing_support::TempDir dir;
+  PtySession missing({dir.path() + "/none/", "Z", "5"}, dir.path());
+  const std::string open_report = missing.WaitExit().out;
+  // A partial record fails at the read, another call.
+  testing_support::WriteBytes(dir.File("user.lst"), std::string(10, 'x'));
+  PtySession partial({dir.path() + "/", "Z", "5"}, dir.path());
+  const auto result = partial.WaitExit();
+  EXPECT_EQ(result.status, 100);
+  ASSERT_EQ(open_report.size(), result.out.size());
+  EXPECT_NE(open_report.substr(20), result.out.substr(20));
+}
+
+// A break while the pass works: "^C" and a line end, exit status 255, nothing on standard
+// output, the terminal restored, and no record left half written.
+TEST(StartupTest, ABreakEndsTheProgramWith255) {
+  struct Case {
+    const char* what;
+    int signal;  // 0: Ctrl-C typed at the terminal
+  } cases[] = {{"Ctrl-C", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  for (const Case& c : cases) {
+    std::vector<FixtureUser> users;
+    for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 1, {{26, 1}}});
+    Board board(users);
+    PtySession s({board.DataPath(), "Z", "9"}, board.path());
+    ASSERT_TRUE(s.WaitForText("user 30")) << s.Dump();
+    if (c.signal == 0) {
+      s.Send("\x03");
+    } else {
+      s.Signal(c.signal);
+    }
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 255) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    // The break shows right after the write that noticed it, and the cursor below it.
+    const int row = s.cursor_row() - 1;
+    const std::string shown = s.Row(row);
+    EXPECT_EQ(shown.substr(shown.size() - 2), "^C") << c.what << "\n" << s.Dump();
+    EXPECT_EQ(s.cursor_column(), 1) << c.what;
+    if (c.signal != SIGHUP) {
+      EXPECT_TRUE(s.EchoAndLineModeOn()) << c.what;
+    }
+    // Each record holds its old balance or the new one, nothing else.
+    const auto after = board.UserFile();
+    const auto none = board.Original();
+    const auto all = board.AfterPass(26, 9);
+    ASSERT_EQ(after.size(), none.size());
+    std::size_t rewritten = 0;
+    bool seen_old = false;
+    for (std::size_t r = 0; r < users.size(); ++r) {
+      const auto begin = static_cast<long>(r * userfile::kRecordSize);
+      const auto end = begin + static_cast<long>(userfile::kRecordSize);
+      const std::vector<std::uint8_t> got(after.begin() + begin, after.begin() + end);
+      const bool is_new = got == std::vector<std::uint8_t>(all.begin() + begin, all.begin() + end);
+      const bool is_old = got == std::vector<std::uint8_t>(none.begin() + begin, none.begin() + end);
+      ASSERT_TRUE(is_new || is_old) << c.what << " record " << r;
+      ASSERT_FALSE(is_new && seen_old) << "records are rewritten in order";
+      seen_old = seen_old || is_old;
+      if (is_new) ++rewritten;
+    }
+    EXPECT_GT(rewritten, 3u) << c.what;
+    EXPECT_LT(rewritten, users.size()) << c.what;
+  }
+}
+
+}  // namespace

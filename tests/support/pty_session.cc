@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,20 +92,17 @@ PtySession::~PtySession() {
 void PtySession::Pump(int timeout_ms) {
   pollfd fds[2];
   nfds_t n = 0;
-  if (master_ >= 0) fds[n++] = {master_, POLLIN, 0};
+  if (!master_done_) fds[n++] = {master_, POLLIN, 0};
   if (out_ >= 0) fds[n++] = {out_, POLLIN, 0};
   if (n == 0 || poll(fds, n, timeout_ms) <= 0) return;
-  if (master_ >= 0) {
+  if (!master_done_) {
     std::string got;
     const bool open = Drain(master_, got);
     if (!got.empty()) {
       raw_ += got;
       screen_.Feed(got);
     }
-    if (!open && status_ >= 0) {
-      close(master_);
-      master_ = -1;
-    }
+    if (!open && status_ >= 0) master_done_ = true;
   }
   if (out_ >= 0 && !Drain(out_, out_text_)) {
     close(out_);
@@ -155,11 +153,18 @@ RunResult PtySession::WaitExit(int timeout_ms) {
     Pump(10);
   }
   // What the program sent before it ended is still in the pipes.
-  for (int i = 0; i < 50 && (master_ >= 0 || out_ >= 0); ++i) Pump(10);
+  for (int i = 0; i < 50 && (!master_done_ || out_ >= 0); ++i) Pump(10);
   return RunResult{status_, out_text_};
 }
 
 void PtySession::Signal(int sig) { kill(pid_, sig); }
+
+bool PtySession::EchoAndLineModeOn() const {
+  termios modes{};
+  if (master_ < 0 || tcgetattr(master_, &modes) != 0) return false;
+  return (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON) && (modes.c_iflag & ICRNL) &&
+         (modes.c_oflag & OPOST);
+}
 
 RunResult RunHeadless(const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input, long file_size_limit, int timeout_ms) {

@@ -52,6 +52,8 @@ class PtySession {
   std::string Dump() const { return screen_.Dump(); }
   int cursor_column() const { return screen_.cursor_column(); }
   int cursor_row() const { return screen_.cursor_row(); }
+  /// The terminal's modes now, as the program left them.
+  bool EchoAndLineModeOn() const;
   /// Every byte the program sent to the terminal.
   const std::string& raw() const { return raw_; }
 
@@ -60,6 +62,7 @@ class PtySession {
 
   pid_t pid_ = -1;
   int master_ = -1;
+  bool master_done_ = false;  // the program ended and all it sent was read
   int out_ = -1;
   int status_ = -1;
   std::string raw_;
