@@ -1,0 +1,242 @@
+// The point-granting pass as the operator sees it, and what it leaves in the user file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::PtySession;
+using testing_support::RunHeadless;
+
+constexpr int kZ = 26;
+
+const std::vector<FixtureUser> kUsers = {
+    {"Ada Quill", 120, {{kZ, 1}}},
+    {"Bram Ledger", -40, {{1, 1}}},
+    {"Cleo Tally", 7, {{kZ, 255}, {1, 1}}},
+    {"Dov Marsh", 300, {}},
+};
+
+void ExpectColoured(const PtySession& s, int column, int row, const std::string& text,
+                    int colour) {
+  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text) << "row " << row << "\n"
+                                                                      << s.Dump();
+  for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
+    if (text[static_cast<std::size_t>(c - column)] == ' ') continue;
+    EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row;
+  }
+}
+
+void ExpectHeaderAndLabels(const PtySession& s, const std::string& flag, const std::string& points) {
+  const std::string header = "            Giving all users with flag " + flag + " " + points + " filepoints";
+  EXPECT_EQ(s.Row(4), header);
+  ExpectColoured(s, 1, 4, header, 5);
+  ExpectColoured(s, 10, 10, "User Name      : ", 9);
+  ExpectColoured(s, 10, 11, flag + " Flag?        : ", 9);
+  ExpectColoured(s, 10, 12, "User Old Fpts  : ", 9);
+  ExpectColoured(s, 10, 13, "User New Ftps  : ", 9);
+}
+
+// What the status panel's value column shows, 30 cells from column 28.
+std::string Value(const PtySession& s, int row) { return s.Text(28, row, 30); }
+std::string Padded(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+
+TEST(PassTest, ATypicalRunGrantsThePointsToFlaggedUsersOnly) {
+  Board board(kUsers);
+  PtySession s({board.DataPath(), "Z", "500"}, board.path());
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  ExpectHeaderAndLabels(s, "Z", "500");
+  // The last record, Dov Marsh, has no flag Z.
+  ExpectColoured(s, 28, 10, "Dov Marsh", 14);
+  EXPECT_EQ(Value(s, 10), Padded("Dov Marsh"));
+  ExpectColoured(s, 28, 11, "No", 14);
+  EXPECT_EQ(Value(s, 11), Padded("No"));
+  ExpectColoured(s, 28, 12, "300", 14);
+  EXPECT_EQ(Value(s, 12), Padded("300"));
+  EXPECT_EQ(Value(s, 13), Padded("300"));
+  EXPECT_EQ(s.Row(14), "");
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 14);
+  EXPECT_TRUE(s.EchoAndLineModeOn());
+}
+
+TEST(PassTest, FlagAndPointsVariants) {
+  struct Case {
+    const char* what;
+    std::string flag;
+    std::string points;
+    int letter;  // the flag that must be granted, 0 for none
+    std::int16_t value;
+  } cases[] = {
+      {"lower-case flag", "z", "500", kZ, 500},
+      {"flag A", "A", "32767", 1, 32767},
+      {"negative points", "Z", "-1000", kZ, -1000},
+      {"hexadecimal points", "a", "$10", 1, 16},
+      {"leading blank", "Z", " 12", kZ, 12},
+      {"a digit names no flag", "1", "50", 0, 50},
+      {"two letters name no flag", "ZZ", "50", 0, 50},
+      {"an empty flag names no flag", "", "50", 0, 50},
+  };
+  for (const Case& c : cases) {
+    Board board(kUsers);
+    PtySession s({board.DataPath(), c.flag, c.points, "ignored", "too"}, board.path());
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(c.letter, c.value)) << c.what;
+    ExpectHeaderAndLabels(s, c.flag, std::to_string(c.value));
+    if (c.letter == 0) {
+      EXPECT_EQ(Value(s, 11), Padded("No")) << c.what;
+    }
+  }
+}
+
+TEST(PassTest, NegativePointsAreShownAndStoredInTwosComplement) {
+  Board board({{"Eve", 5, {{kZ, 1}}}});
+  PtySession s({board.DataPath(), "Z", "-1000"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  const auto bytes = board.UserFile();
+  EXPECT_EQ(bytes[291], 0x18);
+  EXPECT_EQ(bytes[292], 0xFC);
+  EXPECT_EQ(Value(s, 11), Padded("Yes"));
+  EXPECT_EQ(Value(s, 12), Padded("5"));
+  EXPECT_EQ(Value(s, 13), Padded("-1000"));
+}
+
+TEST(PassTest, AShorterValueLeavesNoDigitOfTheOneBefore) {
+  Board board({{"A long first name", 12345, {{kZ, 1}}}, {"Bo", 7, {}}});
+  PtySession s({board.DataPath(), "Z", "-32768"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(Value(s, 10), Padded("Bo"));
+  EXPECT_EQ(Value(s, 12), Padded("7"));
+  EXPECT_EQ(Value(s, 13), Padded("7"));
+}
+
+TEST(PassTest, AnEmptyUserFileShowsOnlyTheHeaderAndLabels) {
+  Board board({});
+  PtySession s({board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  ExpectHeaderAndLabels(s, "Z", "5");
+  for (int row = 10; row <= 13; ++row) EXPECT_EQ(Value(s, row), Padded("")) << row;
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 14);
+  EXPECT_TRUE(board.UserFile().empty());
+}
+
+TEST(PassTest, NamesShowEveryByteAsItsGlyph) {
+  // An Escape sequence that would clear a terminal, control bytes and bytes above 127.
+  Board board({{std::string("A\x1b[2J\x01\x0f\x82\xdb\x7f") + "Z", 1, {}}});
+  PtySession s({board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Text(28, 10, 11), "A←[2J☺☼é█⌂Z");
+  EXPECT_EQ(s.Text(39, 10, 19), std::string(19, ' '));
+  EXPECT_EQ(s.Row(1).substr(0, 20), "         Tallyquill!") << "the screen was not cleared";
+  EXPECT_EQ(s.raw().find('\x01'), std::string::npos) << "no raw control byte reached the terminal";
+  EXPECT_EQ(s.raw().find('\x0f'), std::string::npos);
+}
+
+TEST(PassTest, ANameLongerThan34CharactersWrapsToTheNextRow) {
+  std::string name;
+  for (int i = 0; i < 60; ++i) name += static_cast<char>('a' + i % 26);
+  Board board({{name, 1, {}}});
+  PtySession s({board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Text(28, 10, 53), name.substr(0, 53));
+  EXPECT_EQ(s.Text(1, 11, 7), name.substr(53));
+  EXPECT_EQ(s.Text(8, 11, 19), std::string(19, ' ')) << "the blanks after the name";
+  EXPECT_EQ(Value(s, 11), Padded("No"));
+}
+
+TEST(PassTest, FailuresEndWithTheRunTimeErrorReport) {
+  struct Case {
+    const char* what;
+    int code;
+  } cases[] = {{"partial record", 100}, {"missing file", 2}, {"missing directory", 3},
+               {"no final separator", 2}, {"read-only file", 5}};
+  for (const Case& c : cases) {
+    std::vector<FixtureUser> users = {{"u1", 1, {{kZ, 1}}}, {"u2", 2, {{kZ, 1}}}, {"u3", 3, {}}};
+    Board board(users);
+    std::string data_path = board.DataPath();
+    std::vector<std::uint8_t> want = board.AfterPass(kZ, 77);
+    if (c.code == 100) {
+      auto bytes = board.Original();
+      bytes.insert(bytes.end(), 10, 0xAB);
+      testing_support::WriteBytes(board.UserFilePath(), bytes);
+      want.insert(want.end(), 10, 0xAB);
+    } else if (c.code == 5) {
+      ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
+      want = board.Original();
+    } else if (std::string(c.what) == "missing file") {
+      unlink(board.UserFilePath().c_str());
+    } else if (c.code == 3) {
+      data_path += "gone/";
+    } else {
+      data_path.pop_back();
+    }
+    PtySession s({data_path, "Z", "77"}, board.path());
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, c.code) << c.what;
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", c.code);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(std::string(prefix) +
+                                                        "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << c.what << ": " << result.out;
+    ExpectHeaderAndLabels(s, "Z", "77");
+    if (c.code == 100 || c.code == 5) {
+      EXPECT_EQ(board.UserFile(), want) << c.what;
+    }
+    if (c.code == 100) {
+      EXPECT_EQ(Value(s, 10), Padded("u3")) << "all three whole records were handled";
+    }
+  }
+}
+
+TEST(PassTest, SettingsFromTheSettingsFile) {
+  Board board(kUsers);
+  board.WriteSettings(board.DataPath(), "a", "250");
+  PtySession s({}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  ExpectHeaderAndLabels(s, "a", "250");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(1, 250));
+}
+
+TEST(PassTest, WithoutATerminalTheJobIsDoneAllTheSame) {
+  Board board(kUsers);
+  const auto result = RunHeadless({board.DataPath(), "Z", "64"}, board.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 64));
+}
+
+TEST(PassTest, WithoutATerminalAFailureIsStillReported) {
+  Board board(kUsers);
+  const auto result = RunHeadless({board.DataPath() + "nowhere/", "Z", "64"}, board.path());
+  EXPECT_EQ(result.status, 3);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+}
+
+// Each record is followed by a 10 ms pause, so N records take at least N x 10 ms. Only the
+// lower bound is checked; how fast it is beyond that is the benchmark's business.
+TEST(PassTest, EveryRecordIsFollowedByAPause) {
+  std::vector<FixtureUser> users(40, FixtureUser{"someone", 1, {}});
+  Board board(users);
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = RunHeadless({board.DataPath(), "Z", "5"}, board.path());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(result.status, 0);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(400));
+}
+
+}  // namespace
