@@ -1,0 +1,290 @@
+// The configuration mode as the operator uses it: typed answers, their tests, the editing
+// keys, the settings file it writes, and its failures.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
+using testing_support::RunHeadless;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+const std::string kTitle = "                      Configuration Mode!";
+const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
+const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
+const std::string kPointsPrompt = "Enter the # of filepoints : ";
+const std::string kPathMessage = "Invalid Format! Please enter like C:\\QRX\\DATA\\";
+const std::string kFlagMessage = "Invalid Format! Please enter ONE CHARACTER (A-Z) : ";
+const std::string kPointsMessage = "Invalid Format! Please enter a NUMBER up to 32000";
+const std::string kLegend =
+    "---------------\r\nLine 1 = Path to data\r\nLine 2 = Flag\r\nLine 3 = File Points\r\n";
+
+// A row as the screen shows it: trailing blanks are not told from empty cells.
+std::string Shown(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+std::string SettingsText(const std::string& dir) {
+  const auto bytes = ReadBytes(dir + "/tallyq.cfg");
+  return {bytes.begin(), bytes.end()};
+}
+
+void ExpectColour(const PtySession& s, int column, int row, int length, int colour, bool blink) {
+  for (int c = column; c < column + length; ++c) {
+    if (s.Cell(c, row).text == " ") continue;
+    EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row << "\n"
+                                                 << s.Dump();
+    EXPECT_EQ(s.Cell(c, row).blink, blink) << "column " << c << " row " << row;
+  }
+}
+
+// Types an answer at the prompt that stands on `row` and waits for what follows it.
+void Answer(PtySession& s, const std::string& typed, const std::string& then) {
+  s.Send(typed + "\r");
+  ASSERT_TRUE(s.WaitForText(then)) << "after " << typed << ":\n" << s.Dump();
+}
+
+void ExpectPrompt(const PtySession& s, int row, const std::string& prompt, const std::string& answer) {
+  EXPECT_EQ(s.Row(row), Shown(prompt + answer)) << s.Dump();
+  ExpectColour(s, 1, row, static_cast<int>(prompt.size()), 9, false);
+  ExpectColour(s, static_cast<int>(prompt.size()) + 1, row, static_cast<int>(answer.size()), 15,
+               false);
+}
+
+void ExpectMessage(const PtySession& s, int row, const std::string& message) {
+  EXPECT_EQ(s.Row(row), Shown(message));
+  ExpectColour(s, 1, row, static_cast<int>(message.size()), 12, true);
+}
+
+TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
+  Board board({{"Ada", 1, {{26, 1}}}, {"Bram", 2, {{2, 1}}}});
+  // A folder whose name holds a colon and a backslash, so the answer passes its test and
+  // still names a real place on this machine.
+  const std::string data_dir = board.path() + "/b:\\";
+  ASSERT_EQ(mkdir(data_dir.c_str(), 0755), 0);
+  const std::string data_path = "b:\\/";  // relative to the current folder
+  rename(board.UserFilePath().c_str(), (data_dir + "/user.lst").c_str());
+  WriteBytes(board.File("tallyq.cfg"), std::string(500, '#'));
+
+  PtySession s({"-c"}, board.path());
+  ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt))) << s.Dump();
+  EXPECT_EQ(s.Row(1), "         Tallyquill!  v1.2  - file points for flagged users");
+  ExpectColour(s, 1, 1, 80, 14, false);
+  EXPECT_EQ(s.Row(2), "");
+  EXPECT_EQ(s.Row(3), kTitle);
+  ExpectColour(s, 1, 3, 80, 5, false);
+  EXPECT_EQ(s.Row(4), "");
+  EXPECT_EQ(s.cursor_row(), 5);
+  EXPECT_EQ(s.cursor_column(), static_cast<int>(kPathPrompt.size()) + 1);
+
+  Answer(s, "C:", kPathMessage);
+  ExpectPrompt(s, 5, kPathPrompt, "C:");
+  ExpectMessage(s, 6, kPathMessage);
+  EXPECT_EQ(s.cursor_row(), 7);
+  Answer(s, "DATA\\", "DATA\\");
+  s.Settle();
+  ExpectMessage(s, 8, kPathMessage);
+  Answer(s, "WRONG", "WRONG");
+  s.Settle();
+  ExpectMessage(s, 10, kPathMessage);
+  ExpectPrompt(s, 11, kPathPrompt, "");
+  Answer(s, data_path, Shown(kFlagPrompt));
+  ExpectPrompt(s, 11, kPathPrompt, data_path);
+
+  Answer(s, "AB", Shown(kFlagMessage));
+  ExpectMessage(s, 13, kFlagMessage);
+  Answer(s, "z", Shown(kPointsPrompt));
+
+  // Seven failures in a row run past the bottom row: the screen scrolls, each line keeping
+  // the colour it was written in.
+  for (const std::string bad : {"32001", "12a", "12 ", "", "WRONG", "40000", "1.5"}) {
+    s.Send(bad + "\r");
+    s.Settle(100);
+  }
+  ASSERT_TRUE(s.WaitForText(kPointsPrompt + "1.5")) << s.Dump();
+  s.Settle();
+  EXPECT_EQ(s.Row(23), kPointsPrompt + "1.5") << s.Dump();
+  ExpectMessage(s, 24, kPointsMessage);
+  ExpectPrompt(s, 25, kPointsPrompt, "");
+  EXPECT_EQ(s.Row(1), kPathPrompt + "C:") << "the first screen scrolled up by four rows";
+  ExpectColour(s, 1, 1, static_cast<int>(kPathPrompt.size()), 9, false);
+  ExpectMessage(s, 2, kPathMessage);
+
+  s.Send("-5\r");
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(s.Row(1), "         Tallyquill!  v1.2  - file points for flagged users");
+  EXPECT_EQ(s.Row(3), kTitle);
+  for (int row : {2, 4, 5, 6, 9, 10}) EXPECT_EQ(s.Row(row), "") << row << "\n" << s.Dump();
+  EXPECT_EQ(s.Row(7), "Creating your configuration file in CURRENT DIRECTORY!!!!!");
+  EXPECT_EQ(s.Row(8), "Make sure you run this in the SAME directory as THE .CFG!!!");
+  ExpectColour(s, 1, 7, 80, 10, false);
+  ExpectColour(s, 1, 8, 80, 10, false);
+  EXPECT_EQ(s.Row(11), "Please restart the program!");
+  ExpectColour(s, 1, 11, 80, 4, false);
+  EXPECT_EQ(s.cursor_row(), 12);
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_TRUE(s.EchoAndLineModeOn());
+
+  EXPECT_EQ(SettingsText(board.path()), data_path + "\r\nz\r\n-5\r\n" + kLegend);
+  EXPECT_EQ(testing_support::ListDir(board.path()).size(), 2u) << "the folder and the file only";
+
+  // The next run without arguments takes its settings from the new file.
+  PtySession next({}, board.path());
+  EXPECT_EQ(next.WaitExit().status, 0);
+  EXPECT_EQ(next.Row(4), "            Giving all users with flag z -5 filepoints");
+  const auto bytes = ReadBytes(data_dir + "/user.lst");
+  EXPECT_EQ(bytes[291], 0xFB) << "Ada has flag Z";
+  EXPECT_EQ(bytes[292], 0xFF);
+  EXPECT_EQ(bytes[userfile::kRecordSize + 291], 2) << "Bram has not";
+}
+
+TEST(ConfigModeTest, TheExampleValuesGiveA101ByteFile) {
+  TempDir dir;
+  PtySession s({"-C", "more", "args"}, dir.path());
+  ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt)));
+  Answer(s, "C:\\QRX\\DATA\\", Shown(kFlagPrompt));
+  Answer(s, "Z", Shown(kPointsPrompt));
+  s.Send("32000\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  const std::string text = SettingsText(dir.path());
+  EXPECT_EQ(text, "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n" + kLegend);
+  EXPECT_EQ(text.size(), 101u);
+}
+
+TEST(ConfigModeTest, EditingKeys) {
+  TempDir dir;
+  PtySession s({"-c"}, dir.path());
+  ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt)));
+  // Backspace as DEL and as BS, Ctrl-S, a lone Escape, an arrow key that is ignored.
+  s.Send("ab\x7f\b");
+  s.Send("C:\\DATAx\x13");
+  ASSERT_TRUE(s.WaitForText(kPathPrompt + "C:\\DATA")) << s.Dump();
+  s.Send("\x1b");
+  s.Settle(200);
+  EXPECT_EQ(s.Row(5), Shown(kPathPrompt)) << "a lone Escape erases the line";
+  s.Send("\x1b[D\x1bOA");
+  // Beyond 126 characters nothing more is taken; the typed line wraps on the screen.
+  s.Send("C:\\" + std::string(130, 'x') + "\r");
+  ASSERT_TRUE(s.WaitForText(Shown(kFlagPrompt))) << s.Dump();
+  // Ctrl-D re-enters the character last entered at the next position, from the line before.
+  s.Send("\x04\r");
+  ASSERT_TRUE(s.WaitForText(Shown(kPointsPrompt))) << s.Dump();
+  // Ctrl-F re-enters all of them: the path line again, which is no number.
+  s.Send("\x06\r");
+  ASSERT_TRUE(s.WaitForText(kPointsMessage)) << s.Dump();
+  // Ctrl-A erases the line.
+  s.Send("77\x01" "9\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsText(dir.path()), "C:\\" + std::string(123, 'x') + "\r\nC\r\n9\r\n" + kLegend);
+}
+
+TEST(ConfigModeTest, ABreakAtAPromptLeavesTheSettingsFileUntouched) {
+  for (const int sig : {0, SIGTERM}) {
+    TempDir dir;
+    WriteBytes(dir.File("tallyq.cfg"), "old\r\nA\r\n1\r\n");
+    PtySession s({"-c"}, dir.path());
+    ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt)));
+    Answer(s, "C:\\X\\", Shown(kFlagPrompt));
+    s.Send("Q");
+    ASSERT_TRUE(s.WaitForText(kFlagPrompt + "Q"));
+    if (sig == 0) {
+      s.Send("\x03");
+    } else {
+      s.Signal(sig);
+    }
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 255) << sig;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(s.Row(6), kFlagPrompt + "Q^C") << s.Dump();
+    EXPECT_EQ(s.cursor_row(), 7);
+    EXPECT_EQ(SettingsText(dir.path()), "old\r\nA\r\n1\r\n");
+    EXPECT_TRUE(s.EchoAndLineModeOn());
+  }
+}
+
+TEST(ConfigModeTest, ASettingsFileThatCannotBeReplacedFailsAfterTheNotices) {
+  for (const bool directory : {false, true}) {
+    TempDir dir;
+    if (directory) {
+      ASSERT_EQ(mkdir(dir.File("tallyq.cfg").c_str(), 0755), 0);
+    } else {
+      WriteBytes(dir.File("tallyq.cfg"), "kept\r\n");
+      ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0444), 0);
+    }
+    PtySession s({"-c"}, dir.path());
+    ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt)));
+    s.Send("C:\\X\\\rZ\r5\r");
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 5);
+    EXPECT_TRUE(std::regex_match(result.out,
+                                 std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << result.out;
+    EXPECT_EQ(s.Row(8), "Make sure you run this in the SAME directory as THE .CFG!!!");
+    EXPECT_EQ(s.Row(11), "") << "no request to restart";
+    EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+    if (!directory) {
+      EXPECT_EQ(SettingsText(dir.path()), "kept\r\n");
+    }
+  }
+}
+
+TEST(ConfigModeTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string old = "C:\\OLD\\\r\nA\r\n1\r\n" + kLegend;
+  WriteBytes(dir.File("tallyq.cfg"), old);
+  // Files may grow to 40 bytes only: the new file stops in its third line.
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\QRX\\DATA\\\nZ\n32000\n", 40);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << result.out;
+  EXPECT_EQ(SettingsText(dir.path()), old);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+TEST(ConfigModeTest, WithoutATerminalTheAnswersComeFromStandardInput) {
+  struct Case {
+    const char* what;
+    std::string input;
+  } cases[] = {{"LF", "bad\nC:\\QRX\\DATA\\\nZ\n32000\n"},
+               {"CR LF", "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n"},
+               {"CR", "C:\\QRX\\DATA\\\rZ\r32000\r"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto result = RunHeadless({"-c"}, dir.path(), c.input);
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(SettingsText(dir.path()), "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n" + kLegend) << c.what;
+  }
+}
+
+TEST(ConfigModeTest, EndOfInputWhileAnsweringEndsLikeABreak) {
+  for (const std::string input : {"", "C:\\X\\\nZ\n", "C:\\X\\\nZ\n12"}) {
+    TempDir dir;
+    const auto result = RunHeadless({"-c"}, dir.path(), input);
+    EXPECT_EQ(result.status, 255) << input;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(testing_support::ListDir(dir.path()).empty()) << "no settings file was written";
+  }
+}
+
+TEST(ConfigModeTest, PointsBelowTheBalanceRangeFail) {
+  TempDir dir;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nZ\n-32769\n-32768\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(SettingsText(dir.path()), "C:\\X\\\r\nZ\r\n-32768\r\n" + kLegend);
+}
+
+}  // namespace
