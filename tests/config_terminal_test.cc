@@ -32,7 +32,9 @@ const std::string kLegend =
     "---------------\r\nLine 1 = Path to data\r\nLine 2 = Flag\r\nLine 3 = File Points\r\n";
 
 // A row as the screen shows it: trailing blanks are not told from empty cells.
-std::string Shown(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+std::string Shown(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
 std::string SettingsText(const std::string& dir) {
   const auto bytes = ReadBytes(dir + "/tallyq.cfg");
@@ -54,7 +56,8 @@ void Answer(PtySession& s, const std::string& typed, const std::string& then) {
   ASSERT_TRUE(s.WaitForText(then)) << "after " << typed << ":\n" << s.Dump();
 }
 
-void ExpectPrompt(const PtySession& s, int row, const std::string& prompt, const std::string& answer) {
+void ExpectPrompt(const PtySession& s, int row, const std::string& prompt,
+                  const std::string& answer) {
   EXPECT_EQ(s.Row(row), Shown(prompt + answer)) << s.Dump();
   ExpectColour(s, 1, row, static_cast<int>(prompt.size()), 9, false);
   ExpectColour(s, static_cast<int>(prompt.size()) + 1, row, static_cast<int>(answer.size()), 15,
@@ -185,7 +188,9 @@ TEST(ConfigModeTest, EditingKeys) {
   s.Send("\x06\r");
   ASSERT_TRUE(s.WaitForText(kPointsMessage)) << s.Dump();
   // Ctrl-A erases the line.
-  s.Send("77\x01" "9\r");
+  s.Send(
+      "77\x01"
+      "9\r");
   EXPECT_EQ(s.WaitExit().status, 0);
   EXPECT_EQ(SettingsText(dir.path()), "C:\\" + std::string(123, 'x') + "\r\nC\r\n9\r\n" + kLegend);
 }

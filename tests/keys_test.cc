@@ -13,8 +13,8 @@ std::vector<Key> Decode(const std::string& bytes) {
   KeyDecoder decoder;
   std::vector<Key> keys;
   for (const char c : bytes) {
-    const std::optional<Key> key = c == '\xff' ? decoder.TimedOut()
-                                               : decoder.Feed(static_cast<std::uint8_t>(c));
+    const std::optional<Key> key =
+        c == '\xff' ? decoder.TimedOut() : decoder.Feed(static_cast<std::uint8_t>(c));
     if (key) keys.push_back(*key);
   }
   return keys;
@@ -45,11 +45,20 @@ TEST(KeyDecoderTest, TurnsTerminalBytesIntoKeys) {
       {"UTF-8 e acute is 0x82", "\xc3\xa9", {0x82}},
       {"UTF-8 box drawing", "\xe2\x95\x90", {0xCD}},
       {"UTF-8 house is 127", "\xe2\x8c\x82", {0x7F}},
-      {"no such glyph: euro sign", "\xe2\x82\xac" "f", {'f'}},
+      {"no such glyph: euro sign",
+       "\xe2\x82\xac"
+       "f",
+       {'f'}},
       {"four-byte character ignored", "\xf0\x9f\x98\x80g", {'g'}},
-      {"broken character dropped", "\xc3" "A", {'A'}},
+      {"broken character dropped",
+       "\xc3"
+       "A",
+       {'A'}},
       {"stray continuation byte", "\x80h", {'h'}},
-      {"timeout without a pending Escape", "\xff" "i", {'i'}},
+      {"timeout without a pending Escape",
+       "\xff"
+       "i",
+       {'i'}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
 }

@@ -27,8 +27,7 @@ const std::vector<FixtureUser> kUsers = {
     {"Dov Marsh", 300, {}},
 };
 
-void ExpectColoured(const PtySession& s, int column, int row, const std::string& text,
-                    int colour) {
+void ExpectColoured(const PtySession& s, int column, int row, const std::string& text, int colour) {
   EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text) << "row " << row << "\n"
                                                                       << s.Dump();
   for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
@@ -37,8 +36,10 @@ void ExpectColoured(const PtySession& s, int column, int row, const std::string&
   }
 }
 
-void ExpectHeaderAndLabels(const PtySession& s, const std::string& flag, const std::string& points) {
-  const std::string header = "            Giving all users with flag " + flag + " " + points + " filepoints";
+void ExpectHeaderAndLabels(const PtySession& s, const std::string& flag,
+                           const std::string& points) {
+  const std::string header =
+      "            Giving all users with flag " + flag + " " + points + " filepoints";
   EXPECT_EQ(s.Row(4), header);
   ExpectColoured(s, 1, 4, header, 5);
   ExpectColoured(s, 10, 10, "User Name      : ", 9);
@@ -48,8 +49,12 @@ void ExpectHeaderAndLabels(const PtySession& s, const std::string& flag, const s
 }
 
 // What the status panel's value column shows, 30 cells from column 28.
-std::string Value(const PtySession& s, int row) { return s.Text(28, row, 30); }
-std::string Padded(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+std::string Value(const PtySession& s, int row) {
+  return s.Text(28, row, 30);
+}
+std::string Padded(const std::string& text) {
+  return text + std::string(30 - text.size(), ' ');
+}
 
 TEST(PassTest, ATypicalRunGrantsThePointsToFlaggedUsersOnly) {
   Board board(kUsers);
@@ -163,8 +168,11 @@ TEST(PassTest, FailuresEndWithTheRunTimeErrorReport) {
   struct Case {
     const char* what;
     int code;
-  } cases[] = {{"partial record", 100}, {"missing file", 2}, {"missing directory", 3},
-               {"no final separator", 2}, {"read-only file", 5}};
+  } cases[] = {{"partial record", 100},
+               {"missing file", 2},
+               {"missing directory", 3},
+               {"no final separator", 2},
+               {"read-only file", 5}};
   for (const Case& c : cases) {
     std::vector<FixtureUser> users = {{"u1", 1, {{kZ, 1}}}, {"u2", 2, {{kZ, 1}}}, {"u3", 3, {}}};
     Board board(users);
@@ -190,8 +198,8 @@ TEST(PassTest, FailuresEndWithTheRunTimeErrorReport) {
     EXPECT_EQ(result.status, c.code) << c.what;
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", c.code);
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(std::string(prefix) +
-                                                        "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+    EXPECT_TRUE(std::regex_match(
+        result.out, std::regex(std::string(prefix) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
         << c.what << ": " << result.out;
     ExpectHeaderAndLabels(s, "Z", "77");
     if (c.code == 100 || c.code == 5) {
@@ -224,7 +232,8 @@ TEST(PassTest, WithoutATerminalAFailureIsStillReported) {
   Board board(kUsers);
   const auto result = RunHeadless({board.DataPath() + "nowhere/", "Z", "64"}, board.path());
   EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
 }
 
 // Each record is followed by a 10 ms pause, so N records take at least N x 10 ms. Only the

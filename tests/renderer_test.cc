@@ -21,9 +21,9 @@ void ExpectShows(const Emulator& emu, const Screen& model) {
     for (int c = 0; c < model.columns(); ++c) {
       const Cell& want = model.At(c, r);
       const auto got = emu.Cell(c + 1, r + 1);
-      ASSERT_EQ(got.text, Utf8(Cp437Glyph(want.ch))) << "column " << c + 1 << " row " << r + 1
-                                                     << "\n"
-                                                     << emu.Dump();
+      ASSERT_EQ(got.text, Utf8(Cp437Glyph(want.ch)))
+          << "column " << c + 1 << " row " << r + 1 << "\n"
+          << emu.Dump();
       if (!LooksBlank(want)) {
         ASSERT_EQ(got.foreground, want.attr.foreground) << "column " << c + 1 << " row " << r + 1;
         ASSERT_EQ(got.blink, want.attr.blink) << "column " << c + 1 << " row " << r + 1;
@@ -38,8 +38,8 @@ TEST(SgrOfTest, PcColoursMapToAnsiForegrounds) {
   struct Case {
     int colour;
     std::string sgr;
-  } cases[] = {{0, "\x1b[0;30m"},  {1, "\x1b[0;34m"},  {4, "\x1b[0;31m"},  {5, "\x1b[0;35m"},
-               {7, "\x1b[0;37m"},  {9, "\x1b[0;94m"},  {10, "\x1b[0;92m"}, {14, "\x1b[0;93m"},
+  } cases[] = {{0, "\x1b[0;30m"},  {1, "\x1b[0;34m"},    {4, "\x1b[0;31m"},  {5, "\x1b[0;35m"},
+               {7, "\x1b[0;37m"},  {9, "\x1b[0;94m"},    {10, "\x1b[0;92m"}, {14, "\x1b[0;93m"},
                {15, "\x1b[0;97m"}, {140, "\x1b[0;91;5m"}};
   for (const Case& c : cases) {
     EXPECT_EQ(SgrOf(AttrOfColour(static_cast<std::uint8_t>(c.colour))), c.sgr) << c.colour;

@@ -18,7 +18,7 @@ TEST(AttrOfColourTest, LowNibbleIsForegroundHighBitsBlink) {
     int colour;
     int foreground;
     bool blink;
-  } cases[] = {{0, 0, false}, {5, 5, false}, {15, 15, false}, {16, 0, true},
+  } cases[] = {{0, 0, false},   {5, 5, false},   {15, 15, false}, {16, 0, true},
                {140, 12, true}, {0x94, 4, true}, {255, 15, true}};
   for (const Case& c : cases) {
     const Attr a = AttrOfColour(static_cast<std::uint8_t>(c.colour));

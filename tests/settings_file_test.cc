@@ -18,7 +18,8 @@ using testing_support::WriteBytes;
 
 std::array<std::string, 3> ReadThree(const std::string& data) {
   std::size_t at = 0;
-  SettingsLineReader reader([&] { return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1; });
+  SettingsLineReader reader(
+      [&] { return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1; });
   std::array<std::string, 3> lines;
   for (std::string& l : lines) l = reader.ReadLine();
   return lines;
@@ -36,7 +37,8 @@ TEST(SettingsLineReaderTest, Lines) {
       {"CR alone", "a\rb\rc\r", {"a", "b", "c"}},
       {"LF alone is an ordinary character", lf_file, {lf_file, "", ""}},
       {"Ctrl-Z in line 2", "path\r\nZ\x1aignored\r\n500\r\n", {"path", "Z", ""}},
-      {"300-character first line", long_line + "\r\nF\r\n12\r\n",
+      {"300-character first line",
+       long_line + "\r\nF\r\n12\r\n",
        {std::string(255, 'x'), "F", "12"}},
       {"two lines", "p\r\nf\r\n", {"p", "f", ""}},
       {"no line end at the end", "p\r\nf\r\n7", {"p", "f", "7"}},

@@ -23,9 +23,8 @@ const std::vector<FixtureUser> kUsers = {{"Ada Quill", 10, {{26, 1}}}, {"Bram Ta
 
 void ExpectRun(const PtySession& s, int column, int row, const std::string& text, int colour,
                bool blink) {
-  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text)
-      << "row " << row << "\n"
-      << s.Dump();
+  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text) << "row " << row << "\n"
+                                                                      << s.Dump();
   for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
     if (text[static_cast<std::size_t>(c - column)] == ' ') continue;
     EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row;
@@ -122,7 +121,8 @@ TEST(StartupTest, AFailedFileOperationEndsWithTheRunTimeErrorReport) {
   PtySession s({dir.path() + "/no-such-folder/", "Z", "5"}, dir.path());
   const auto result = s.WaitExit();
   EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(std::regex_match(result.out, std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+  EXPECT_TRUE(std::regex_match(result.out,
+                               std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
       << result.out;
   ExpectBanner(s);
   EXPECT_TRUE(s.EchoAndLineModeOn());
@@ -182,7 +182,8 @@ TEST(StartupTest, ABreakEndsTheProgramWith255) {
       const auto end = begin + static_cast<long>(userfile::kRecordSize);
       const std::vector<std::uint8_t> got(after.begin() + begin, after.begin() + end);
       const bool is_new = got == std::vector<std::uint8_t>(all.begin() + begin, all.begin() + end);
-      const bool is_old = got == std::vector<std::uint8_t>(none.begin() + begin, none.begin() + end);
+      const bool is_old =
+          got == std::vector<std::uint8_t>(none.begin() + begin, none.begin() + end);
       ASSERT_TRUE(is_new || is_old) << c.what << " record " << r;
       ASSERT_FALSE(is_new && seen_old) << "records are rewritten in order";
       seen_old = seen_old || is_old;

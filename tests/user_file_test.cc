@@ -49,7 +49,7 @@ TEST(SelectFlagTest, OneLetterOfEitherCase) {
   struct Case {
     std::string text;
     int number;
-  } cases[] = {{"A", 1}, {"a", 1}, {"Z", 26}, {"z", 26}, {"m", 13}, {"", 0},   {"AB", 0},
+  } cases[] = {{"A", 1}, {"a", 1}, {"Z", 26}, {"z", 26}, {"m", 13}, {"", 0},  {"AB", 0},
                {"1", 0}, {" ", 0}, {"@", 0},  {"[", 0},  {"`", 0},  {"{", 0}, {"\x82", 0}};
   for (const Case& c : cases) EXPECT_EQ(SelectFlag(c.text), c.number) << '"' << c.text << '"';
 }

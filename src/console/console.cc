@@ -47,7 +47,9 @@ void WriteChecked(std::string_view bytes) {
 
 }  // namespace
 
-void StartConsole() { StartConsole(OpenTerminal()); }
+void StartConsole() {
+  StartConsole(OpenTerminal());
+}
 
 void StartConsole(std::unique_ptr<Terminal> terminal) {
   TerminalSize size = terminal->Size();
@@ -62,14 +64,28 @@ void StopConsole() {
   g_console->terminal->Restore();
 }
 
-const Screen& CurrentScreen() { return Get().screen; }
+const Screen& CurrentScreen() {
+  return Get().screen;
+}
 
-void ClearScreen() { Get().screen.Clear(); }
-void SetTextColor(std::uint8_t colour) { Get().screen.SetColour(colour); }
-void MoveCursor(int column, int row) { Get().screen.MoveCursor(column, row); }
-void WriteText(std::string_view text) { WriteChecked(text); }
-void WriteNumber(long long value) { WriteChecked(std::to_string(value)); }
-void EndLine() { WriteChecked("\r\n"); }
+void ClearScreen() {
+  Get().screen.Clear();
+}
+void SetTextColor(std::uint8_t colour) {
+  Get().screen.SetColour(colour);
+}
+void MoveCursor(int column, int row) {
+  Get().screen.MoveCursor(column, row);
+}
+void WriteText(std::string_view text) {
+  WriteChecked(text);
+}
+void WriteNumber(long long value) {
+  WriteChecked(std::to_string(value));
+}
+void EndLine() {
+  WriteChecked("\r\n");
+}
 
 std::string ReadLine() {
   ConsoleState& c = Get();

@@ -25,7 +25,9 @@ struct Cell {
 };
 
 /// True for cells that look empty whatever their foreground, since the background never changes.
-inline bool LooksBlank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
+inline bool LooksBlank(const Cell& c) {
+  return c.ch == ' ' || c.ch == 0;
+}
 
 class Screen {
  public:

@@ -18,7 +18,9 @@ namespace {
 
 volatile std::sig_atomic_t g_break = 0;
 
-extern "C" void OnBreakSignal(int) { g_break = 1; }
+extern "C" void OnBreakSignal(int) {
+  g_break = 1;
+}
 
 void InstallSignalHandlers() {
   struct sigaction act {};
@@ -103,7 +105,9 @@ class PosixTerminal final : public Terminal {
     }
     return {};
   }
-  bool Shows() const override { return true; }
+  bool Shows() const override {
+    return true;
+  }
   void Send(std::string_view bytes) override {
     while (!bytes.empty()) {
       const ssize_t n = write(fd_, bytes.data(), bytes.size());
@@ -117,9 +121,15 @@ class PosixTerminal final : public Terminal {
       }
     }
   }
-  int ReadByte(int timeout_ms) override { return ReadOneByte(fd_, timeout_ms); }
-  void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
-  void Wait(int ms) override { SleepMs(ms); }
+  int ReadByte(int timeout_ms) override {
+    return ReadOneByte(fd_, timeout_ms);
+  }
+  void DiscardInput() override {
+    tcflush(fd_, TCIFLUSH);
+  }
+  void Wait(int ms) override {
+    SleepMs(ms);
+  }
   void Restore() override {
     if (restored_) return;
     restored_ = true;
@@ -157,7 +167,11 @@ std::unique_ptr<Terminal> OpenTerminal() {
   return std::make_unique<HeadlessTerminal>();
 }
 
-bool BreakRequested() { return g_break != 0; }
-void RequestBreak() { g_break = 1; }
+bool BreakRequested() {
+  return g_break != 0;
+}
+void RequestBreak() {
+  g_break = 1;
+}
 
 }  // namespace console

@@ -66,7 +66,9 @@ bool PathAnswerPasses(const std::string& answer) {
   return answer.find('\\') != std::string::npos && answer.find(':') != std::string::npos;
 }
 
-bool FlagAnswerPasses(const std::string& answer) { return answer.size() <= 1; }
+bool FlagAnswerPasses(const std::string& answer) {
+  return answer.size() <= 1;
+}
 
 bool PointsAnswerPasses(const std::string& answer) {
   const ParsedNumber number = ParseNumber(answer);

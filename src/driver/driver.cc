@@ -77,9 +77,7 @@ void RunProgram(int argc, const char* const* argv) {
   console::StartConsole();
   ShowBanner();
 
-  auto argument = [argc, argv](int n) {
-    return n < argc ? StoreText(argv[n]) : std::string();
-  };
+  auto argument = [argc, argv](int n) { return n < argc ? StoreText(argv[n]) : std::string(); };
   const std::string first = argument(1);
   if (first == "-c" || first == "-C") RunConfigMode();
 

@@ -16,6 +16,8 @@ struct ParsedNumber {
 ParsedNumber ParseNumber(std::string_view text);
 
 /// True when `value` fits a file-point balance (-32768 to 32767).
-constexpr bool FitsPoints(std::int32_t value) { return value >= -32768 && value <= 32767; }
+constexpr bool FitsPoints(std::int32_t value) {
+  return value >= -32768 && value <= 32767;
+}
 
 }  // namespace driver

@@ -14,7 +14,9 @@ namespace {
 using console::IoCodeOfError;
 using console::IoStatus;
 
-void Fail(int error) { IoStatus = IoCodeOfError(error); }
+void Fail(int error) {
+  IoStatus = IoCodeOfError(error);
+}
 
 }  // namespace
 

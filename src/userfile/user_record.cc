@@ -9,8 +9,8 @@ std::string_view UserRecord::Name() const {
 }
 
 std::int16_t UserRecord::FilePoints() const {
-  const auto raw = static_cast<std::uint16_t>(bytes[kFilePointsOffset] |
-                                              (bytes[kFilePointsOffset + 1] << 8));
+  const auto raw =
+      static_cast<std::uint16_t>(bytes[kFilePointsOffset] | (bytes[kFilePointsOffset + 1] << 8));
   return static_cast<std::int16_t>(raw);
 }
 

@@ -27,7 +27,9 @@ struct UserRecord {
 
   /// For building user files: the name's length byte and characters.
   void SetName(std::string_view name);
-  void SetFlag(int k, std::uint8_t value) { bytes[kFlagBase + static_cast<std::size_t>(k)] = value; }
+  void SetFlag(int k, std::uint8_t value) {
+    bytes[kFlagBase + static_cast<std::size_t>(k)] = value;
+  }
 };
 
 /// The number (1-26) of the letter flag that `flag_text` names, upper-cased: "A" is 1 and "z"

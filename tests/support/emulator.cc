@@ -31,7 +31,9 @@ Emulator::Emulator(int columns, int rows)
   vterm_screen_reset(screen_, 1);
 }
 
-Emulator::~Emulator() { vterm_free(vt_); }
+Emulator::~Emulator() {
+  vterm_free(vt_);
+}
 
 void Emulator::Feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());

@@ -157,7 +157,9 @@ RunResult PtySession::WaitExit(int timeout_ms) {
   return RunResult{status_, out_text_};
 }
 
-void PtySession::Signal(int sig) { kill(pid_, sig); }
+void PtySession::Signal(int sig) {
+  kill(pid_, sig);
+}
 
 bool PtySession::EchoAndLineModeOn() const {
   termios modes{};
@@ -183,7 +185,8 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
     dup2(out_pipe[1], STDOUT_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     if (file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     execv(argv[0], argv.data());
