@@ -43,13 +43,11 @@ ShownCell Emulator::Cell(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   ShownCell shown;
-  if (cell.chars[0] == 0) {
-    shown.text = " ";
-  } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      shown.text += Utf8(cell.chars[i]);
-    }
+  std::string text;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    text += Utf8(cell.chars[i]);
   }
+  shown.text = text.empty() ? std::string(1, ' ') : std::move(text);
   if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) &&
       cell.fg.indexed.idx < 16) {
     // ANSI counts red as hue 1 and the PC blue; the swap is its own inverse.
