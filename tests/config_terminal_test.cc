@@ -195,6 +195,20 @@ TEST(ConfigModeTest, EditingKeys) {
   EXPECT_EQ(SettingsText(dir.path()), "C:\\" + std::string(123, 'x') + "\r\nC\r\n9\r\n" + kLegend);
 }
 
+// Typed characters are kept in the PC character set; Ctrl-Z and Ctrl-\ are keys like any
+// other here (ignored), not suspend or quit.
+TEST(ConfigModeTest, TypedCharactersAndControlKeys) {
+  TempDir dir;
+  PtySession s({"-c"}, dir.path());
+  ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt)));
+  s.Send("C:\\\x1a\x1c\xc3\x9c\\\r");
+  ASSERT_TRUE(s.WaitForText(Shown(kFlagPrompt))) << s.Dump();
+  EXPECT_EQ(s.Row(5), kPathPrompt + "C:\\Ü\\");
+  s.Send("\xc3\xa9\r-7\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsText(dir.path()), "C:\\\x9a\\\r\n\x82\r\n-7\r\n" + kLegend);
+}
+
 TEST(ConfigModeTest, ABreakAtAPromptLeavesTheSettingsFileUntouched) {
   for (const int sig : {0, SIGTERM}) {
     TempDir dir;

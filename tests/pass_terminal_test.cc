@@ -220,6 +220,31 @@ TEST(PassTest, SettingsFromTheSettingsFile) {
   EXPECT_EQ(board.UserFile(), board.AfterPass(1, 250));
 }
 
+// Where an empty first argument reaches the program, the settings file is tried first; without
+// one the arguments are used, and the empty data path names the current folder's user file.
+TEST(PassTest, AnEmptyFirstArgument) {
+  {
+    Board board(kUsers);
+    board.WriteSettings(board.DataPath(), "A", "11");
+    PtySession s({"", "Z", "22"}, board.path());
+    EXPECT_EQ(s.WaitExit().status, 0);
+    EXPECT_EQ(board.UserFile(), board.AfterPass(1, 11)) << "the settings file holds";
+  }
+  {
+    Board board(kUsers);
+    PtySession s({"", "Z", "22"}, board.path());
+    EXPECT_EQ(s.WaitExit().status, 0);
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 22)) << "the arguments hold";
+  }
+  {
+    Board board(kUsers);
+    PtySession s({"", "Z"}, board.path());
+    EXPECT_EQ(s.WaitExit().status, 0);
+    EXPECT_EQ(s.Row(12).substr(19), "Usage : TALQUIL pathtodata flag filepoints");
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+}
+
 TEST(PassTest, WithoutATerminalTheJobIsDoneAllTheSame) {
   Board board(kUsers);
   const auto result = RunHeadless({board.DataPath(), "Z", "64"}, board.path());

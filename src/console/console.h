@@ -16,6 +16,15 @@
 
 namespace console {
 
+/// The PC text colours the program uses.
+constexpr std::uint8_t kRed = 4;
+constexpr std::uint8_t kMagenta = 5;
+constexpr std::uint8_t kLightBlue = 9;
+constexpr std::uint8_t kLightGreen = 10;
+constexpr std::uint8_t kYellow = 14;
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kBlinkingLightRed = 140;  // light red (12), blinking
+
 /// Takes over the controlling terminal, or runs headless when there is none.
 void StartConsole();
 /// Runs the console on `terminal` (tests hand in their own).

@@ -14,17 +14,16 @@ namespace {
 
 using console::CheckIo;
 using console::EndLine;
+using console::kBlinkingLightRed;
+using console::kLightBlue;
+using console::kLightGreen;
+using console::kMagenta;
+using console::kRed;
+using console::kWhite;
 using console::SetTextColor;
 using console::WriteText;
 
 constexpr std::uint16_t kUnit = 0x0003;
-
-constexpr std::uint8_t kRed = 4;
-constexpr std::uint8_t kMagenta = 5;
-constexpr std::uint8_t kLightBlue = 9;
-constexpr std::uint8_t kLightGreen = 10;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kBlinkingLightRed = 140;
 
 /// What a failed answer is replaced with; no answer that passes equals it.
 constexpr std::string_view kWrong = "WRONG";

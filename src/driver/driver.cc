@@ -15,16 +15,15 @@ namespace {
 
 using console::CheckIo;
 using console::EndLine;
+using console::kBlinkingLightRed;
+using console::kLightBlue;
+using console::kWhite;
+using console::kYellow;
 using console::MoveCursor;
 using console::SetTextColor;
 using console::WriteText;
 
 constexpr std::uint16_t kUnit = 0x0001;
-
-constexpr std::uint8_t kLightBlue = 9;
-constexpr std::uint8_t kYellow = 14;
-constexpr std::uint8_t kWhite = 15;
-constexpr std::uint8_t kBlinkingLightRed = 140;
 
 Settings g_settings;
 

@@ -11,16 +11,15 @@ namespace {
 
 using console::CheckIo;
 using console::EndLine;
+using console::kLightBlue;
+using console::kMagenta;
+using console::kYellow;
 using console::MoveCursor;
 using console::SetTextColor;
 using console::WriteNumber;
 using console::WriteText;
 
 constexpr std::uint16_t kUnit = 0x0004;
-
-constexpr std::uint8_t kMagenta = 5;
-constexpr std::uint8_t kLightBlue = 9;
-constexpr std::uint8_t kYellow = 14;
 
 // The status panel: labels at column 10, values at column 28, rows 10 to 13.
 constexpr int kLabelColumn = 10;
