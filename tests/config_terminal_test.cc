@@ -94,11 +94,11 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   ExpectPrompt(s, 5, kPathPrompt, "C:");
   ExpectMessage(s, 6, kPathMessage);
   EXPECT_EQ(s.cursor_row(), 7);
-  Answer(s, "DATA\\", "DATA\\");
-  s.Settle();
+  s.Send("DATA\\\r");
+  ASSERT_TRUE(s.WaitForRow(8, kPathMessage)) << s.Dump();
   ExpectMessage(s, 8, kPathMessage);
-  Answer(s, "WRONG", "WRONG");
-  s.Settle();
+  s.Send("WRONG\r");
+  ASSERT_TRUE(s.WaitForRow(11, kPathPrompt)) << s.Dump();
   ExpectMessage(s, 10, kPathMessage);
   ExpectPrompt(s, 11, kPathPrompt, "");
   Answer(s, data_path, Shown(kFlagPrompt));
@@ -112,10 +112,9 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   // the colour it was written in.
   for (const std::string bad : {"32001", "12a", "12 ", "", "WRONG", "40000", "1.5"}) {
     s.Send(bad + "\r");
-    s.Settle(100);
   }
-  ASSERT_TRUE(s.WaitForText(kPointsPrompt + "1.5")) << s.Dump();
-  s.Settle();
+  ASSERT_TRUE(s.WaitForRow(23, kPointsPrompt + "1.5")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRow(25, kPointsPrompt)) << s.Dump();
   EXPECT_EQ(s.Row(23), kPointsPrompt + "1.5") << s.Dump();
   ExpectMessage(s, 24, kPointsMessage);
   ExpectPrompt(s, 25, kPointsPrompt, "");
@@ -175,8 +174,7 @@ TEST(ConfigModeTest, EditingKeys) {
   s.Send("C:\\DATAx\x13");
   ASSERT_TRUE(s.WaitForText(kPathPrompt + "C:\\DATA")) << s.Dump();
   s.Send("\x1b");
-  s.Settle(200);
-  EXPECT_EQ(s.Row(5), Shown(kPathPrompt)) << "a lone Escape erases the line";
+  EXPECT_TRUE(s.WaitForRow(5, kPathPrompt)) << "a lone Escape erases the line\n" << s.Dump();
   s.Send("\x1b[D\x1bOA");
   // Beyond 126 characters nothing more is taken; the typed line wraps on the screen.
   s.Send("C:\\" + std::string(130, 'x') + "\r");

@@ -130,6 +130,17 @@ bool PtySession::WaitForText(std::string_view text, int timeout_ms) {
   }
 }
 
+bool PtySession::WaitForRow(int row, std::string_view text, int timeout_ms) {
+  std::string want(text);
+  while (!want.empty() && want.back() == ' ') want.pop_back();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (Row(row) == want) return true;
+    if (Clock::now() >= deadline) return false;
+    Pump(20);
+  }
+}
+
 void PtySession::Settle(int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   while (Clock::now() < deadline) Pump(10);

@@ -35,6 +35,8 @@ class PtySession {
   void Send(std::string_view bytes);
   /// Reads what the program shows until `text` stands on the screen; false on timeout.
   bool WaitForText(std::string_view text, int timeout_ms = 5000);
+  /// Reads what the program shows until row `row` reads `text` (trailing blanks aside).
+  bool WaitForRow(int row, std::string_view text, int timeout_ms = 5000);
   /// Reads what the program shows for `ms` milliseconds.
   void Settle(int ms = 150);
   /// Waits for the program to end and reads all it showed.
