@@ -41,9 +41,7 @@ class Terminal {
 /// Also makes Ctrl-C, SIGINT, SIGTERM and SIGHUP request a break.
 std::unique_ptr<Terminal> OpenTerminal();
 
-/// True once a break has been requested. Safe in a signal handler's world: it reads a flag.
+/// True once a break has been requested: the break key, SIGINT, SIGTERM or SIGHUP.
 bool BreakRequested();
-/// Requests a break, as the break key or a terminating signal does.
-void RequestBreak();
 
 }  // namespace console

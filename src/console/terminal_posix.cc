@@ -170,8 +170,5 @@ std::unique_ptr<Terminal> OpenTerminal() {
 bool BreakRequested() {
   return g_break != 0;
 }
-void RequestBreak() {
-  g_break = 1;
-}
 
 }  // namespace console

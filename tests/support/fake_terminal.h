@@ -24,7 +24,7 @@ class FakeTerminal final : public console::Terminal {
     return b;
   }
   void DiscardInput() override { keys_.clear(); }
-  void Wait(int ms) override { waited_ms_ += ms; }
+  void Wait(int) override {}
   void Restore() override {}
 
   void Type(const std::string& bytes) { keys_.insert(keys_.end(), bytes.begin(), bytes.end()); }
@@ -35,7 +35,6 @@ class FakeTerminal final : public console::Terminal {
   console::TerminalSize size_;
   std::string sent_;
   std::deque<char> keys_;
-  long waited_ms_ = 0;
 };
 
 }  // namespace testing_support
