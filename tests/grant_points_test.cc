@@ -49,7 +49,10 @@ TEST(GrantPointsDeathTest, RewritesTheRightRecordsPastRecord32767) {
                                   is_flagged ? std::vector<std::pair<int, std::uint8_t>>{{7, 1}}
                                              : std::vector<std::pair<int, std::uint8_t>>{}},
                                  i);
-    if (is_flagged) want.SetFilePoints(4321);
+    if (is_flagged) {
+      want.bytes[291] = 4321 & 0xFF;
+      want.bytes[292] = 4321 >> 8;
+    }
     ASSERT_EQ(r.bytes, want.bytes) << "record " << i;
   }
 }
