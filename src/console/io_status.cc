@@ -62,6 +62,20 @@ std::uint16_t IoCodeOfError(int error, std::string_view path) {
   }
 }
 
+std::uint16_t WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return kShortWrite;
+    } else if (errno != EINTR) {
+      return IoCodeOfError(errno);
+    }
+  }
+  return 0;
+}
+
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {
   char text[48];
   std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", code % 1000u, unit,
@@ -76,16 +90,7 @@ void EndProgram(int status) {
 
 void RunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {
   StopConsole();
-  const std::string report = FormatRunErrorReport(code, unit, line);
-  std::string_view rest = report;
-  while (!rest.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, rest.data(), rest.size());
-    if (n > 0) {
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      break;
-    }
-  }
+  WriteAll(STDOUT_FILENO, FormatRunErrorReport(code, unit, line));
   _exit(code);
 }
 

@@ -32,6 +32,10 @@ std::uint16_t TakeIoStatus();
 /// not exist, `path` tells a missing file (2) from a missing directory on its way (3).
 std::uint16_t IoCodeOfError(int error, std::string_view path = {});
 
+/// Writes all of `bytes` to descriptor `fd`, going on after interruptions. 0 when all were
+/// stored; else the failure's code, 101 when fewer bytes were stored than given.
+std::uint16_t WriteAll(int fd, std::string_view bytes);
+
 /// "Runtime error CCC at UUUU:LLLL." and CR LF.
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line);
 

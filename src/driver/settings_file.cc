@@ -98,21 +98,8 @@ class SettingsWriter {
   }
 
   void WriteLine(std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      const ssize_t n = write(fd_, rest.data(), rest.size());
-      if (n > 0) {
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n == 0) {
-        IoStatus = console::kShortWrite;
-        return;
-      } else if (errno != EINTR) {
-        IoStatus = IoCodeOfError(errno);
-        return;
-      }
-    }
+    const std::uint16_t code = console::WriteAll(fd_, std::string(text) + "\r\n");
+    if (code != 0) IoStatus = code;
   }
 
   // Flushes to disk, closes and puts the new file in place of the old.

@@ -92,19 +92,9 @@ void UserFile::SeekRecord(std::int64_t n) {
 
 void UserFile::WriteRecord(const UserRecord& record) {
   if (!IsOpen()) return;
-  std::size_t put = 0;
-  while (put < kRecordSize) {
-    const ssize_t n = write(fd_, record.bytes.data() + put, kRecordSize - put);
-    if (n > 0) {
-      put += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      IoStatus = console::kShortWrite;
-      return;
-    } else if (errno != EINTR) {
-      Fail(errno);
-      return;
-    }
-  }
+  const std::uint16_t code = console::WriteAll(
+      fd_, std::string_view(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize));
+  if (code != 0) IoStatus = code;
 }
 
 void UserFile::Close() {
