@@ -1,11 +1,15 @@
 #include "console/io_status.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <source_location>
+#include <string>
 
-#include "support/temp_dir.h"
+#include "console/ending.h"
 
 namespace console {
 namespace {
@@ -17,47 +21,51 @@ TEST(RunErrorReportTest, Format) {
 }
 
 TEST(IoCodeOfErrorTest, MapsTheHostsErrorNumbers) {
-  testing_support::TempDir dir;
   struct Case {
     int error;
-    std::string path;
     int code;
   } cases[] = {
-      {ENOENT, dir.File("user.lst"), 2},
-      {ENOENT, "user.lst", 2},
-      {ENOENT, dir.File("no-such-dir/user.lst"), 3},
-      {ENOTDIR, dir.File("a/b"), 3},
-      {EMFILE, "", 4},
-      {ENFILE, "", 4},
-      {EACCES, "", 5},
-      {EPERM, "", 5},
-      {EROFS, "", 5},
-      {EISDIR, "", 5},
-      {ENOSPC, "", 101},
-      {EFBIG, "", 101},
-      {EIO, "", 162},
+      {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},   {ENFILE, 4},
+      {EACCES, 5},  {EPERM, 5},    {EROFS, 5},        {EISDIR, 5}, {EBADF, 6},    {ENOMEM, 8},
+      {ESPIPE, 25}, {ENOSPC, 101}, {EFBIG, 101},      {EIO, 162},  {EINVAL, 162},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IoCodeOfError(c.error, c.path), c.code) << c.error << " " << c.path;
-  }
+  for (const Case& c : cases) EXPECT_EQ(IoCodeOfError(c.error), c.code) << c.error;
 }
 
 TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
   IoStatus = 0;
-  CheckIo(1);  // returns
+  CheckIo(Unit::kDriver);  // returns
   IoStatus = 7;
   EXPECT_EQ(TakeIoStatus(), 7);
   EXPECT_EQ(IoStatus, 0);
-  CheckIo(1);
+  CheckIo(Unit::kDriver);
 }
 
-TEST(CheckIoDeathTest, AFailureEndsTheProgramWithItsCode) {
-  EXPECT_EXIT(
-      {
-        IoStatus = 3;
-        CheckIo(9);
-      },
-      testing::ExitedWithCode(3), "");
+// A failure ends the program with its code as exit status and the whole report, naming the
+// failing call's unit and line, on standard output.
+TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::source_location here = std::source_location::current();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    IoStatus = 3;
+    CheckIo(Unit::kGrantPoints, here);
+    _exit(99);
+  }
+  close(out[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  char want[48];
+  std::snprintf(want, sizeof want, "Runtime error 003 at 0004:%04X.\r\n", here.line());
+  EXPECT_EQ(report, want);
 }
 
 }  // namespace

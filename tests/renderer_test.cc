@@ -30,8 +30,8 @@ void ExpectShows(const Emulator& emu, const Screen& model) {
       }
     }
   }
-  EXPECT_EQ(emu.cursor_column(), model.cursor_column() + 1);
-  EXPECT_EQ(emu.cursor_row(), model.cursor_row() + 1);
+  EXPECT_EQ(emu.cursor_column(), model.cursor_x() + 1);
+  EXPECT_EQ(emu.cursor_row(), model.cursor_y() + 1);
 }
 
 TEST(SgrOfTest, PcColoursMapToAnsiForegrounds) {

@@ -32,8 +32,8 @@ TEST(ScreenTest, WritingPastTheLastColumnWrapsToTheNextRow) {
   s.Write("0123456789AB");
   EXPECT_EQ(RowText(s, 0), "0123456789");
   EXPECT_EQ(RowText(s, 1).substr(0, 2), "AB");
-  EXPECT_EQ(s.cursor_column(), 2);
-  EXPECT_EQ(s.cursor_row(), 1);
+  EXPECT_EQ(s.cursor_x(), 2);
+  EXPECT_EQ(s.cursor_y(), 1);
   EXPECT_EQ(s.scroll_count(), 0u);
 }
 
@@ -45,8 +45,8 @@ TEST(ScreenTest, WritingTheBottomRightCellScrollsAtOnce) {
   EXPECT_EQ(s.scroll_count(), 1u);
   EXPECT_EQ(RowText(s, 0), "abcd");
   EXPECT_EQ(RowText(s, 1), "    ");
-  EXPECT_EQ(s.cursor_column(), 0);
-  EXPECT_EQ(s.cursor_row(), 1);
+  EXPECT_EQ(s.cursor_x(), 0);
+  EXPECT_EQ(s.cursor_y(), 1);
 }
 
 TEST(ScreenTest, LineEndOnTheLastRowScrollsKeepingEachRowsColour) {
@@ -63,17 +63,17 @@ TEST(ScreenTest, LineEndOnTheLastRowScrollsKeepingEachRowsColour) {
 TEST(ScreenTest, ControlBytes) {
   Screen s(10, 3);
   s.Write("\b");  // at column 1 a backspace stays
-  EXPECT_EQ(s.cursor_column(), 0);
+  EXPECT_EQ(s.cursor_x(), 0);
   s.Write("abc\b\bX");
   EXPECT_EQ(RowText(s, 0).substr(0, 3), "aXc");
   s.Write("\rZ");
   EXPECT_EQ(s.At(0, 0).ch, 'Z');
   s.Write("\n");  // a line feed keeps the column
-  EXPECT_EQ(s.cursor_column(), 1);
-  EXPECT_EQ(s.cursor_row(), 1);
+  EXPECT_EQ(s.cursor_x(), 1);
+  EXPECT_EQ(s.cursor_y(), 1);
   s.Write("\a");
   EXPECT_EQ(s.bell_count(), 1u);
-  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_x(), 1);
   // Every other control byte is a glyph like any character.
   s.Write("\x1b\x01\x7f");
   EXPECT_EQ(s.At(1, 1).ch, 0x1B);
@@ -91,8 +91,8 @@ TEST(ScreenTest, ClearedCellsTakeTheCurrentColour) {
       EXPECT_EQ(s.At(c, r), (Cell{' ', Attr{12, true}})) << c << "," << r;
     }
   }
-  EXPECT_EQ(s.cursor_column(), 0);
-  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_x(), 0);
+  EXPECT_EQ(s.cursor_y(), 0);
 }
 
 TEST(ScreenTest, MoveCursorIgnoresZeroAndOffScreenPositions) {
@@ -100,12 +100,12 @@ TEST(ScreenTest, MoveCursorIgnoresZeroAndOffScreenPositions) {
   s.MoveCursor(10, 5);
   for (auto [c, r] : {std::pair{0, 3}, {3, 0}, {81, 3}, {3, 26}, {-1, 2}}) {
     s.MoveCursor(c, r);
-    EXPECT_EQ(s.cursor_column(), 9);
-    EXPECT_EQ(s.cursor_row(), 4);
+    EXPECT_EQ(s.cursor_x(), 9);
+    EXPECT_EQ(s.cursor_y(), 4);
   }
   s.MoveCursor(80, 25);
-  EXPECT_EQ(s.cursor_column(), 79);
-  EXPECT_EQ(s.cursor_row(), 24);
+  EXPECT_EQ(s.cursor_x(), 79);
+  EXPECT_EQ(s.cursor_y(), 24);
 }
 
 TEST(ScreenTest, EraseBackGoesToTheEndOfTheRowAboveAtARowStart) {
@@ -115,8 +115,8 @@ TEST(ScreenTest, EraseBackGoesToTheEndOfTheRowAboveAtARowStart) {
   s.EraseBack();
   EXPECT_EQ(RowText(s, 0), "abc ");
   EXPECT_EQ(RowText(s, 1), "    ");
-  EXPECT_EQ(s.cursor_column(), 3);
-  EXPECT_EQ(s.cursor_row(), 0);
+  EXPECT_EQ(s.cursor_x(), 3);
+  EXPECT_EQ(s.cursor_y(), 0);
 }
 
 }  // namespace

@@ -16,12 +16,16 @@ using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-std::array<std::string, 3> ReadThree(const std::string& data) {
+// The three lines as the settings file's reader reads them: the flag line cut to 255
+// characters, the other two kept whole.
+ConfigLines ReadThree(const std::string& data) {
   std::size_t at = 0;
   SettingsLineReader reader(
       [&] { return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1; });
-  std::array<std::string, 3> lines;
-  for (std::string& l : lines) l = reader.ReadLine();
+  ConfigLines lines;
+  lines[0] = reader.ReadLine(kLongestKeptLine);
+  lines[1] = reader.ReadLine(255);
+  lines[2] = reader.ReadLine(kLongestKeptLine);
   return lines;
 }
 
@@ -31,15 +35,21 @@ TEST(SettingsLineReaderTest, Lines) {
   struct Case {
     const char* what;
     std::string data;
-    std::array<std::string, 3> lines;
+    ConfigLines lines;
   } cases[] = {
       {"CR LF", "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n---\r\n", {"C:\\QRX\\DATA\\", "Z", "32000"}},
       {"CR alone", "a\rb\rc\r", {"a", "b", "c"}},
       {"LF alone is an ordinary character", lf_file, {lf_file, "", ""}},
       {"Ctrl-Z in line 2", "path\r\nZ\x1aignored\r\n500\r\n", {"path", "Z", ""}},
-      {"300-character first line",
+      {"300-character path line, kept whole",
        long_line + "\r\nF\r\n12\r\n",
-       {std::string(255, 'x'), "F", "12"}},
+       {long_line, "F", "12"}},
+      {"300-character flag line, cut",
+       "p\r\n" + long_line + "\r\n12\r\n",
+       {"p", std::string(255, 'x'), "12"}},
+      {"300-character points line, kept whole",
+       "p\r\nF\r\n" + std::string(295, ' ') + "12345\r\n",
+       {"p", "F", std::string(295, ' ') + "12345"}},
       {"two lines", "p\r\nf\r\n", {"p", "f", ""}},
       {"no line end at the end", "p\r\nf\r\n7", {"p", "f", "7"}},
       {"empty file", "", {"", "", ""}},
@@ -68,9 +78,7 @@ class SettingsFileTest : public testing::Test {
 };
 
 TEST_F(SettingsFileTest, WritesTheExactBytes) {
-  Settings s;
-  s.ConfigLines = {"C:\\QRX\\DATA\\", "Z", "32000"};
-  WriteSettingsFile(s);
+  WriteSettingsFile({"C:\\QRX\\DATA\\", "Z", "32000"});
   const std::string want =
       "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n---------------\r\nLine 1 = Path to data\r\n"
       "Line 2 = Flag\r\nLine 3 = File Points\r\n";
@@ -83,28 +91,28 @@ TEST_F(SettingsFileTest, WritesTheExactBytes) {
 
 TEST_F(SettingsFileTest, ReplacesALongerFileAndReadsBackTheSameValues) {
   WriteBytes(kSettingsFileName, std::string(5000, '#'));
-  Settings s;
-  s.ConfigLines = {" /srv/board/ ", "", "-5"};
-  WriteSettingsFile(s);
+  const ConfigLines lines = {" /srv/board/ ", "", "-5"};
+  WriteSettingsFile(lines);
   const auto got = ReadBytes(kSettingsFileName);
-  EXPECT_EQ(got.size(), 13u + 0 + 2 + 83);
-  Settings back;
+  EXPECT_EQ(std::string(got.begin(), got.end()),
+            " /srv/board/ \r\n\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
+            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+  ConfigLines back;
   ASSERT_TRUE(ReadSettingsFile(back));
-  EXPECT_EQ(back.ConfigLines, s.ConfigLines);
+  EXPECT_EQ(back, lines);
 }
 
 TEST_F(SettingsFileTest, KeepsTheModeOfTheFileItReplaces) {
   WriteBytes(kSettingsFileName, "old");
   ASSERT_EQ(chmod(kSettingsFileName, 0640), 0);
-  Settings s;
-  WriteSettingsFile(s);
+  WriteSettingsFile({});
   struct stat st {};
   ASSERT_EQ(stat(kSettingsFileName, &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(SettingsFileTest, AFileThatDoesNotOpenIsNoFailure) {
-  Settings s;
+  ConfigLines s;
   EXPECT_FALSE(ReadSettingsFile(s)) << "absent";
   EXPECT_EQ(console::IoStatus, 0);
   ASSERT_EQ(mkdir(kSettingsFileName, 0755), 0);
@@ -115,9 +123,9 @@ TEST_F(SettingsFileTest, AFileThatDoesNotOpenIsNoFailure) {
 TEST_F(SettingsFileTest, AReadOnlyFileIsRead) {
   WriteBytes(kSettingsFileName, "a\r\nb\r\nc\r\n");
   ASSERT_EQ(chmod(kSettingsFileName, 0444), 0);
-  Settings s;
+  ConfigLines s;
   ASSERT_TRUE(ReadSettingsFile(s));
-  EXPECT_EQ(s.ConfigLines, (std::array<std::string, 3>{"a", "b", "c"}));
+  EXPECT_EQ(s, (ConfigLines{"a", "b", "c"}));
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ TEST(UserRecordTest, FieldsAtTheirOffsets) {
   EXPECT_TRUE(r.FlagSet(26));
 }
 
-TEST(SelectFlagTest, OneLetterOfEitherCase) {
+TEST(FlagNumberOfTest, OneLetterOfEitherCase) {
   struct Case {
     std::string text;
     int number;
   } cases[] = {{"A", 1}, {"a", 1}, {"Z", 26}, {"z", 26}, {"m", 13}, {"", 0},  {"AB", 0},
                {"1", 0}, {" ", 0}, {"@", 0},  {"[", 0},  {"`", 0},  {"{", 0}, {"\x82", 0}};
-  for (const Case& c : cases) EXPECT_EQ(SelectFlag(c.text), c.number) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(FlagNumberOf(c.text), c.number) << '"' << c.text << '"';
 }
 
 class UserFileTest : public testing::Test {

@@ -1,17 +1,34 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "console/ending.h"
+#include "console/host_file.h"
+#include "console/io_status.h"
 #include "console/keys.h"
 #include "console/line_editor.h"
 #include "console/renderer.h"
+#include "console/screen.h"
 
 namespace console {
 namespace {
 
+// The screen the console keeps for a terminal of `size`: its size, within the limits, or the
+// standard 80 by 25 text screen when it reports none.
+TerminalSize ScreenSizeFor(TerminalSize size) {
+  if (size.columns < 1 || size.rows < 1) return {};
+  return {std::min(size.columns, kMaxColumns), std::min(size.rows, kMaxRows)};
+}
+
 struct ConsoleState {
-  ConsoleState(std::unique_ptr<Terminal> t, TerminalSize size)
-      : terminal(std::move(t)), screen(size.columns, size.rows) {}
+  ConsoleState(std::unique_ptr<Terminal> t, TerminalSize terminal_size)
+      : terminal(std::move(t)),
+        screen(ScreenSizeFor(terminal_size).columns, ScreenSizeFor(terminal_size).rows),
+        renderer(terminal->charset()),
+        keys(terminal->charset()) {
+    renderer.set_scrolls_with_terminal(screen.rows() == terminal_size.rows);
+  }
   std::unique_ptr<Terminal> terminal;
   Screen screen;
   Renderer renderer;
@@ -26,46 +43,70 @@ ConsoleState& Get() {
   return *g_console;
 }
 
+// Sends the terminal what changed, unless it still holds an earlier update: then this one is
+// merged into the next, so a slow terminal gets the newest screen, never a backlog.
 void Show() {
   ConsoleState& c = Get();
-  if (!c.terminal->Shows()) return;
+  if (!c.terminal->ShowsScreen() || c.terminal->Busy()) return;
   const std::string bytes = c.renderer.Update(c.screen);
   if (!bytes.empty()) c.terminal->Send(bytes);
 }
 
-[[noreturn]] void ActOnBreak() {
+// Follows what happened to the terminal: a stop asked for from outside, a continue after a
+// stop, a new size. Each time the whole screen is sent again.
+void FollowTerminal() {
   ConsoleState& c = Get();
-  c.terminal->DiscardInput();
-  c.screen.Write("^C\r\n");
-  EndProgram(kBreakStatus);
+  const TerminalEvents events = c.terminal->TakeEvents();
+  if (events.resized) {
+    const TerminalSize size = c.terminal->Size();
+    const TerminalSize kept = ScreenSizeFor(size);
+    c.screen.Resize(kept.columns, kept.rows);
+    c.renderer.set_scrolls_with_terminal(kept.rows == size.rows);
+    c.renderer.Invalidate();
+  }
+  if (events.continued) c.renderer.Invalidate();
+  if (events.stop_requested) {
+    Show();
+    c.terminal->Drain();
+    c.terminal->Suspend();
+    c.renderer.Invalidate();
+    Show();
+  }
 }
 
 void WriteChecked(std::string_view bytes) {
   Get().screen.Write(bytes);
-  if (BreakRequested()) ActOnBreak();
+  FollowTerminal();
+  AnswerBreak();
 }
 
 }  // namespace
 
 void StartConsole() {
+  GuardStandardStreams();
   StartConsole(OpenTerminal());
 }
 
 void StartConsole(std::unique_ptr<Terminal> terminal) {
-  TerminalSize size = terminal->Size();
-  // A terminal that reports no usable size gets the standard 80 by 25 text screen.
-  if (size.columns < 1 || size.rows < 1 || size.columns > 1000 || size.rows > 1000) size = {};
+  const TerminalSize size = terminal->Size();
   g_console.emplace(std::move(terminal), size);
 }
 
 void StopConsole() {
   if (!g_console) return;
+  Terminal& t = *g_console->terminal;
+  t.Drain();
   Show();
-  g_console->terminal->Restore();
+  t.Drain();
+  t.Restore();
 }
 
-const Screen& CurrentScreen() {
-  return Get().screen;
+void AnswerBreak() {
+  if (!BreakRequested()) return;
+  ConsoleState& c = Get();
+  c.terminal->DiscardInput();
+  c.screen.Write("^C\r\n");
+  EndProgram(kBreakStatus);
 }
 
 void ClearScreen() {
@@ -93,10 +134,18 @@ std::string ReadLine() {
   for (;;) {
     Show();
     const int got = c.terminal->ReadByte(c.keys.Pending() ? KeyDecoder::kSequenceWaitMs : -1);
-    if (got == kReadBroken || got == kReadEnded) ActOnBreak();
+    if (got == kReadInterrupted) {
+      FollowTerminal();
+      continue;
+    }
+    if (got == kReadEnded) {
+      // The keyboard is gone: the run ends as after a break.
+      c.screen.Write("^C\r\n");
+      EndProgram(kBreakStatus);
+    }
+    AnswerBreak();
     const std::optional<Key> key =
         got == kReadTimedOut ? c.keys.TimedOut() : c.keys.Feed(static_cast<std::uint8_t>(got));
-    if (BreakRequested()) ActOnBreak();
     if (!key) continue;
     for (const Edit& edit : c.editor.Feed(*key)) {
       switch (edit.kind) {
@@ -117,6 +166,8 @@ std::string ReadLine() {
 void Pause(std::uint16_t ms) {
   Show();
   if (ms > 0) Get().terminal->Wait(ms);
+  FollowTerminal();
+  AnswerBreak();
 }
 
 }  // namespace console

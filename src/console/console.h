@@ -3,15 +3,14 @@
 // (column, row) counted from 1; colours are PC colour numbers (0-15, blinking with any of
 // bits 4-7 set). Writes change the screen at once; the terminal is brought up to date before
 // every wait (a pause, a key) and when the program ends. A break requested meanwhile is acted
-// on at the next write or key read: "^C" and a line end, then the program ends with 255.
+// on at the next write, key read or check: "^C" and a line end, then the program ends with
+// 255.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "console/io_status.h"
-#include "console/screen.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -25,14 +24,19 @@ constexpr std::uint8_t kYellow = 14;
 constexpr std::uint8_t kWhite = 15;
 constexpr std::uint8_t kBlinkingLightRed = 140;  // light red (12), blinking
 
-/// Takes over the controlling terminal, or runs headless when there is none.
+/// The largest screen the console keeps; a larger terminal shows it in its top left corner.
+constexpr int kMaxColumns = 4096;
+constexpr int kMaxRows = 2048;
+
+/// Makes sure the standard descriptors are open, then takes over the controlling terminal, or
+/// runs headless when there is none.
 void StartConsole();
 /// Runs the console on `terminal` (tests hand in their own).
 void StartConsole(std::unique_ptr<Terminal> terminal);
 /// Brings the terminal up to date and gives it back as it was. Every ending goes through here.
 void StopConsole();
-/// The screen as the program has written it.
-const Screen& CurrentScreen();
+/// Acts on a break if one was requested: "^C" and a line end, then the program ends with 255.
+void AnswerBreak();
 
 void ClearScreen();
 void SetTextColor(std::uint8_t colour);

@@ -1,6 +1,7 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <string_view>
 
 namespace console {
 namespace {
@@ -31,6 +32,25 @@ constexpr std::array<char16_t, 129> kHigh = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
+// The ASCII look-alikes of 0x80-0xFF, eight to a group.
+constexpr std::string_view kLookAlikeHigh =
+    "Cueaaaac"
+    "eeeiiiAA"
+    "E??ooouu"
+    "yOU????f"  // 0x80-0x9F: letters and currency
+    "aiounN??"
+    "????????"
+    "???|++++"
+    "++|+++++"  // 0xA0-0xBF: letters, signs, box drawing
+    "++++-+++"
+    "+++++-++"
+    "++++++++"
+    "+++?????"  // 0xC0-0xDF: box drawing and blocks
+    "????????"
+    "????????"
+    "????????"
+    "??????? ";  // 0xE0-0xFF: Greek, mathematics, blank
+
 }  // namespace
 
 char32_t Cp437Glyph(std::uint8_t b) {
@@ -50,6 +70,21 @@ void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
     out += static_cast<char>(0xE0 | (cp >> 12));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+char AsciiLookAlike(std::uint8_t b) {
+  if (b == 0) return ' ';
+  if (b < 0x20 || b == 0x7F) return '?';
+  if (b < 0x7F) return static_cast<char>(b);
+  return kLookAlikeHigh[b - 0x80];
+}
+
+void AppendGlyph(std::uint8_t b, Charset charset, std::string& out) {
+  if (charset == Charset::kUtf8) {
+    AppendGlyphUtf8(b, out);
+  } else {
+    out += AsciiLookAlike(b);
   }
 }
 

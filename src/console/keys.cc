@@ -1,7 +1,5 @@
 #include "console/keys.h"
 
-#include "console/cp437.h"
-
 namespace console {
 
 std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
@@ -47,6 +45,11 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   }
   if (b == 127) return kKeyBackspace;
   if (b < 0x80) return b;
+  if (charset_ == Charset::kLatin1) {
+    // Latin-1 numbers its letters as Unicode does; its C1 controls are no keys.
+    return b >= 0xA0 ? Cp437ByteOf(b) : std::nullopt;
+  }
+  if (charset_ == Charset::kAscii) return std::nullopt;
   if ((b & 0xE0) == 0xC0) {
     code_point_ = b & 0x1F;
     continuation_left_ = 1;

@@ -1,10 +1,13 @@
 #pragma once
 // Turns the bytes a terminal sends for typed keys into the keys the line editor knows:
-// UTF-8 characters to PC character-set bytes, escape sequences to nothing, and a lone Escape
-// (nothing follows it in time) to the Escape key. Pure: the caller supplies the timing.
+// typed characters (UTF-8, or Latin-1) to PC character-set bytes, escape sequences to nothing, and
+// a lone Escape (nothing follows it in time) to the Escape key. Pure: the caller supplies the
+// timing.
 
 #include <cstdint>
 #include <optional>
+
+#include "console/cp437.h"
 
 namespace console {
 
@@ -16,6 +19,9 @@ constexpr Key kKeyEscape = 27;
 
 class KeyDecoder {
  public:
+  /// Typed characters above ASCII arrive in `charset`.
+  explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
+
   /// How long a started sequence may wait for its next byte before it counts as complete.
   static constexpr int kSequenceWaitMs = 50;
 
@@ -28,6 +34,7 @@ class KeyDecoder {
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
+  Charset charset_;
   State state_ = State::kGround;
   bool after_cr_ = false;
   char32_t code_point_ = 0;

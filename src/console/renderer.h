@@ -7,32 +7,52 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/screen.h"
 
 namespace console {
 
-/// The SGR sequence that selects `attr`: PC colour k as foreground (k < 8 ? 30 : 90) + the
-/// ANSI index of its hue, and 5 for blink. The background is left as the terminal has it.
-std::string SgrOf(Attr attr);
+/// The SGR sequence that selects `attr` on a terminal showing `was`: PC colour k as foreground
+/// (k < 8 ? 30 : 90) + the ANSI index of its hue, and blink on (5) or off (25) where it
+/// changes. With `was` unknown, everything is set afresh (0). The background is left as the
+/// terminal has it.
+std::string SgrOf(Attr attr, std::optional<Attr> was = std::nullopt);
 
 class Renderer {
  public:
-  /// The bytes that make the terminal show `screen`, cursor included. The first update clears
-  /// the terminal; later ones send only the cells that changed since the update before.
-  std::string Update(const Screen& screen);
+  /// Glyphs go out in `charset`.
+  explicit Renderer(Charset charset = Charset::kUtf8) : charset_(charset) {}
+
+  /// The bytes that make the terminal show `screen`, cursor included, and the screen's changes
+  /// taken. The first update clears the terminal; later ones send only the cells that changed
+  /// since the update before.
+  std::string Update(Screen& screen);
+  /// The terminal's contents are unknown (it was resized, or others wrote on it): the next
+  /// update clears it and sends the whole screen.
+  void Invalidate() { known_ = false; }
+  /// Whether the screen fills the terminal to its bottom row, so that line feeds on the
+  /// screen's last row scroll the terminal as the screen scrolls. When it does not (a screen
+  /// clipped to fewer rows than the terminal has), scrolled rows are sent again instead.
+  void set_scrolls_with_terminal(bool scrolls) { scrolls_with_terminal_ = scrolls; }
 
  private:
   void StartOver(const Screen& screen, std::string& out);
   void FollowScroll(const Screen& screen, std::string& out);
-  void MoveTo(int column, int row, std::string& out);
+  void MoveTo(int x, int y, std::string& out);
   void Put(const Cell& cell, std::string& out);
+  Cell& Shown(int x, int y) {
+    return shown_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
+                  static_cast<std::size_t>(x)];
+  }
 
+  Charset charset_;
+  bool scrolls_with_terminal_ = true;
   bool known_ = false;
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Cell> shown_;
-  int column_ = 0;
-  int row_ = 0;
+  int x_ = 0;
+  int y_ = 0;
   bool cursor_known_ = false;
   std::optional<Attr> sgr_;  // nothing: the terminal's own default colours
   std::uint64_t scrolls_seen_ = 0;

@@ -9,18 +9,22 @@ Attr AttrOfColour(std::uint8_t colour) {
 }
 
 Screen::Screen(int columns, int rows)
-    : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+    : columns_(columns),
+      rows_(rows),
+      cells_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)),
+      changes_(static_cast<std::size_t>(rows)) {}
 
 void Screen::Clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{' ', attr_});
-  cursor_column_ = 0;
-  cursor_row_ = 0;
+  cursor_x_ = 0;
+  cursor_y_ = 0;
+  NoteAll();
 }
 
 void Screen::MoveCursor(int column, int row) {
   if (column < 1 || row < 1 || column > columns_ || row > rows_) return;
-  cursor_column_ = column - 1;
-  cursor_row_ = row - 1;
+  cursor_x_ = column - 1;
+  cursor_y_ = row - 1;
 }
 
 void Screen::Write(std::string_view bytes) {
@@ -31,18 +35,19 @@ void Screen::Write(std::string_view bytes) {
         ++bell_count_;
         break;
       case 8:
-        if (cursor_column_ > 0) --cursor_column_;
+        if (cursor_x_ > 0) --cursor_x_;
         break;
       case 10:
         LineFeed();
         break;
       case 13:
-        cursor_column_ = 0;
+        cursor_x_ = 0;
         break;
       default:
-        cells_[Index(cursor_column_, cursor_row_)] = Cell{b, attr_};
-        if (++cursor_column_ == columns_) {
-          cursor_column_ = 0;
+        cells_[Index(cursor_x_, cursor_y_)] = Cell{b, attr_};
+        Note(cursor_x_, cursor_y_);
+        if (++cursor_x_ == columns_) {
+          cursor_x_ = 0;
           LineFeed();
         }
     }
@@ -50,20 +55,56 @@ void Screen::Write(std::string_view bytes) {
 }
 
 void Screen::EraseBack() {
-  if (cursor_column_ > 0) {
-    --cursor_column_;
-  } else if (cursor_row_ > 0) {
-    --cursor_row_;
-    cursor_column_ = columns_ - 1;
+  if (cursor_x_ > 0) {
+    --cursor_x_;
+  } else if (cursor_y_ > 0) {
+    --cursor_y_;
+    cursor_x_ = columns_ - 1;
   } else {
     return;
   }
-  cells_[Index(cursor_column_, cursor_row_)] = Cell{' ', attr_};
+  cells_[Index(cursor_x_, cursor_y_)] = Cell{' ', attr_};
+  Note(cursor_x_, cursor_y_);
+}
+
+void Screen::Resize(int columns, int rows) {
+  if (columns == columns_ && rows == rows_) return;
+  std::vector<Cell> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  for (int y = 0; y < std::min(rows, rows_); ++y) {
+    const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, y));
+    std::copy_n(from, std::min(columns, columns_),
+                cells.begin() + static_cast<std::ptrdiff_t>(y) * columns);
+  }
+  cells_ = std::move(cells);
+  columns_ = columns;
+  rows_ = rows;
+  changes_.assign(static_cast<std::size_t>(rows), RowChange{});
+  cursor_x_ = std::min(cursor_x_, columns_ - 1);
+  cursor_y_ = std::min(cursor_y_, rows_ - 1);
+  NoteAll();
+}
+
+void Screen::TakeChanges() {
+  std::fill(changes_.begin(), changes_.end(), RowChange{});
+}
+
+void Screen::Note(int x, int y) {
+  RowChange& change = changes_[static_cast<std::size_t>(y)];
+  if (change.empty()) {
+    change = {x, x + 1};
+  } else {
+    change.first = std::min(change.first, x);
+    change.end = std::max(change.end, x + 1);
+  }
+}
+
+void Screen::NoteAll() {
+  std::fill(changes_.begin(), changes_.end(), RowChange{0, columns_});
 }
 
 void Screen::LineFeed() {
-  if (cursor_row_ + 1 < rows_) {
-    ++cursor_row_;
+  if (cursor_y_ + 1 < rows_) {
+    ++cursor_y_;
   } else {
     ScrollUp();
   }
@@ -73,6 +114,7 @@ void Screen::ScrollUp() {
   std::move(cells_.begin() + columns_, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns_, cells_.end(), Cell{' ', attr_});
   ++scroll_count_;
+  NoteAll();
 }
 
 }  // namespace console

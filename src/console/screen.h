@@ -1,6 +1,10 @@
 #pragma once
 // The text screen as the program sees it: cells of a byte and an attribute, a cursor and the
-// current attribute. Pure: nothing here touches a terminal.
+// current attribute, and which cells changed since the renderer last looked. Pure: nothing
+// here touches a terminal.
+//
+// Two ways of counting places: `column` and `row` count from 1, as the console's operations
+// do; `x` and `y` count from 0, as the cell store does.
 
 #include <cstdint>
 #include <string_view>
@@ -29,6 +33,13 @@ inline bool LooksBlank(const Cell& c) {
   return c.ch == ' ' || c.ch == 0;
 }
 
+/// The cells of one row that changed: x from `first` up to, not including, `end`.
+struct RowChange {
+  int first = 0;
+  int end = 0;
+  bool empty() const { return first >= end; }
+};
+
 class Screen {
  public:
   /// A screen of `columns` by `rows` cells, all blank, cursor at the top left.
@@ -36,11 +47,10 @@ class Screen {
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }
-  /// Cursor position, counted from 0.
-  int cursor_column() const { return cursor_column_; }
-  int cursor_row() const { return cursor_row_; }
+  int cursor_x() const { return cursor_x_; }
+  int cursor_y() const { return cursor_y_; }
   Attr attr() const { return attr_; }
-  const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
+  const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
   /// How often the screen has scrolled up a row since it was made.
   std::uint64_t scroll_count() const { return scroll_count_; }
   /// How often a bell has been written since the screen was made.
@@ -58,20 +68,31 @@ class Screen {
   /// Erases the character before the cursor, going back to the end of the row above when the
   /// cursor stands at the start of a row (a typed line that wrapped).
   void EraseBack();
+  /// Takes a new size as a resized terminal does: the cells both sizes share are kept, new
+  /// ones are blank, and the cursor stays within the screen.
+  void Resize(int columns, int rows);
+
+  /// The cells of row `y` changed since the last TakeChanges.
+  RowChange ChangeOf(int y) const { return changes_[static_cast<std::size_t>(y)]; }
+  /// Forgets the changes noted so far: the renderer has seen them.
+  void TakeChanges();
 
  private:
-  std::size_t Index(int column, int row) const {
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-           static_cast<std::size_t>(column);
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(x);
   }
+  void Note(int x, int y);
+  void NoteAll();
   void LineFeed();
   void ScrollUp();
 
   int columns_;
   int rows_;
   std::vector<Cell> cells_;
-  int cursor_column_ = 0;
-  int cursor_row_ = 0;
+  std::vector<RowChange> changes_;
+  int cursor_x_ = 0;
+  int cursor_y_ = 0;
   Attr attr_;
   std::uint64_t scroll_count_ = 0;
   std::uint64_t bell_count_ = 0;

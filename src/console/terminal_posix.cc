@@ -1,82 +1,228 @@
-// The one place that knows termios, the controlling terminal and signals.
+// The one place that knows termios, the controlling terminal, job control and signals.
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/terminal.h"
 
 namespace console {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// How long one wait may last before the break and the terminal's events are looked at again.
+constexpr int kWaitSliceMs = 100;
+
+// Signal handlers only note what happened; the program acts on it at its next step.
 volatile std::sig_atomic_t g_break = 0;
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_resized = 0;
 
 extern "C" void OnBreakSignal(int) {
   g_break = 1;
 }
+extern "C" void OnStopSignal(int) {
+  g_stop = 1;
+}
+extern "C" void OnContinueSignal(int) {
+  g_continued = 1;
+}
+extern "C" void OnResizeSignal(int) {
+  g_resized = 1;
+}
 
-void InstallSignalHandlers() {
+bool InheritedAsIgnored(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+// Without SA_RESTART, so that a wait wakes up for the signal.
+void Catch(int sig, void (*handler)(int)) {
   struct sigaction act {};
-  act.sa_handler = OnBreakSignal;
+  act.sa_handler = handler;
   sigemptyset(&act.sa_mask);
-  act.sa_flags = 0;  // no SA_RESTART: a wait for a key must wake up for the break
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &act, nullptr);
+  act.sa_flags = 0;
+  sigaction(sig, &act, nullptr);
+}
+
+void InstallBreakHandlers() {
+  // A signal the program was started with ignored (nohup, a shell's background job) stays so.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    if (!InheritedAsIgnored(sig)) Catch(sig, OnBreakSignal);
+  }
   // A file size limit or a closed standard output must show as failed writes, not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-// Waits for `fd` to be readable, at most `timeout_ms` (negative: no limit), in short slices
-// so that a break that came just before the wait is still seen at once.
-int WaitReadable(int fd, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    if (g_break) return kReadBroken;
-    int slice = 100;
-    if (timeout_ms >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) return kReadTimedOut;
-      if (left < slice) slice = static_cast<int>(left);
-    }
-    pollfd p{fd, POLLIN, 0};
-    const int n = poll(&p, 1, slice);
-    if (n > 0) return 0;
-    if (n < 0 && errno != EINTR) return kReadEnded;
+bool EventsPending() {
+  return g_stop || g_continued || g_resized;
+}
+
+int MsUntil(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+// Sleeps until `deadline`; a break ends the sleep early.
+void SleepUntil(Clock::time_point deadline) {
+  while (!g_break) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec span{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    nanosleep(&span, nullptr);
   }
 }
 
-int ReadOneByte(int fd, int timeout_ms) {
+// Reads one byte from `fd`, waiting at most `timeout_ms` (negative: no limit) in slices, so a
+// break or a terminal event that came just before the wait is still seen at once.
+int ReadOneByte(int fd, int timeout_ms, bool watch_events) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
-    const int ready = WaitReadable(fd, timeout_ms);
-    if (ready != 0) return ready;
+    if (g_break) return kReadBroken;
+    if (watch_events && EventsPending()) return kReadInterrupted;
+    int slice = kWaitSliceMs;
+    if (timeout_ms >= 0) {
+      const int left = MsUntil(deadline);
+      if (left == 0) return kReadTimedOut;
+      if (left < slice) slice = left;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, slice) <= 0) continue;
     unsigned char b = 0;
     const ssize_t n = read(fd, &b, 1);
     if (n == 1) return b;
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return kReadEnded;
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return kReadEnded;
   }
 }
 
-void SleepMs(int ms) {
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    if (g_break) return;
+// The character set of the locale the program runs in.
+Charset LocaleCharset() {
+  std::setlocale(LC_CTYPE, "");
+  std::string name;
+  for (const char* c = nl_langinfo(CODESET); c && *c; ++c) {
+    if (*c != '-' && *c != '_')
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
   }
+  if (name == "UTF8") return Charset::kUtf8;
+  if (name == "ISO88591") return Charset::kLatin1;
+  return Charset::kAscii;
 }
 
 class PosixTerminal final : public Terminal {
  public:
-  PosixTerminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {
-    termios raw = saved;
+  PosixTerminal(int fd, const termios& saved, Charset charset)
+      : fd_(fd), saved_(saved), charset_(charset) {
+    // Stop requests from outside, resizing and continuing after a stop are followed.
+    if (!InheritedAsIgnored(SIGTSTP)) Catch(SIGTSTP, OnStopSignal);
+    Catch(SIGCONT, OnContinueSignal);
+    Catch(SIGWINCH, OnResizeSignal);
+    TakeRawMode();
+  }
+  ~PosixTerminal() override {
+    Restore();
+    close(fd_);
+  }
+
+  TerminalSize Size() override {
+    winsize ws{};
+    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      return {ws.ws_col, ws.ws_row};
+    }
+    return {};
+  }
+  bool ShowsScreen() const override { return !gone_; }
+  Charset charset() const override { return charset_; }
+
+  void Send(std::string_view bytes) override {
+    if (gone_) return;
+    held_ += bytes;
+    Push();
+  }
+  bool Busy() override {
+    Push();
+    return !held_.empty();
+  }
+  void Drain() override {
+    while (!held_.empty() && !gone_ && !g_break) {
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, kWaitSliceMs);
+      Push();
+    }
+  }
+  int ReadByte(int timeout_ms) override {
+    if (gone_) return kReadEnded;
+    Push();
+    return ReadOneByte(fd_, timeout_ms, true);
+  }
+  void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
+  void Wait(int ms) override {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    // Held bytes go out while the program waits anyway.
+    while (!held_.empty() && !gone_ && !g_break) {
+      const int left = MsUntil(deadline);
+      if (left == 0) return;
+      pollfd p{fd_, POLLOUT, 0};
+      poll(&p, 1, left);
+      Push();
+    }
+    SleepUntil(deadline);
+  }
+  TerminalEvents TakeEvents() override {
+    TerminalEvents events;
+    events.stop_requested = g_stop != 0;
+    events.resized = g_resized != 0;
+    events.continued = g_continued != 0;
+    g_stop = 0;
+    g_resized = 0;
+    g_continued = 0;
+    // Whatever stopped the program, the shell may have put its own modes on the terminal.
+    if (events.continued) TakeRawMode();
+    return events;
+  }
+  void Suspend() override {
+    GiveBack();
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);
+    // Here the program has been continued.
+    Catch(SIGTSTP, OnStopSignal);
+    g_stop = 0;
+    g_continued = 0;
+    TakeRawMode();
+  }
+  void Restore() override {
+    if (restored_) return;
+    restored_ = true;
+    GiveBack();
+  }
+
+ private:
+  void TakeRawMode() {
+    termios now{};
+    // The modes to give back are the ones the terminal has when the program takes it.
+    if (tcgetattr(fd_, &now) == 0 && !raw_taken_) saved_ = now;
+    termios raw = saved_;
     // Keys arrive one by one, unechoed and untranslated; Ctrl-S and Ctrl-Z are keys, not flow
     // control or suspend. Ctrl-C stays the break key, so it is seen even while no key is read.
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
@@ -91,80 +237,84 @@ class PosixTerminal final : public Terminal {
     raw.c_cc[VINTR] = 3;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(fd_, TCSAFLUSH, &raw);
-  }
-  ~PosixTerminal() override {
-    Restore();
-    close(fd_);
+    tcsetattr(fd_, TCSANOW, &raw);
+    raw_taken_ = true;
   }
 
-  TerminalSize Size() override {
-    winsize ws{};
-    if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      return {ws.ws_col, ws.ws_row};
+  // The terminal's own colours and modes again, without waiting for it to drain.
+  void GiveBack() {
+    if (!gone_) {
+      held_ += "\x1b[0m";
+      Push();
     }
-    return {};
+    held_.clear();
+    tcsetattr(fd_, TCSANOW, &saved_);
+    raw_taken_ = false;
   }
-  bool Shows() const override {
-    return true;
-  }
-  void Send(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = write(fd_, bytes.data(), bytes.size());
+
+  // Sends as much of the held bytes as the terminal takes now.
+  void Push() {
+    while (!held_.empty() && !gone_) {
+      const ssize_t n = write(fd_, held_.data(), held_.size());
       if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        held_.erase(0, static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
       } else if (n < 0 && errno == EAGAIN) {
-        pollfd p{fd_, POLLOUT, 0};
-        poll(&p, 1, 100);
-      } else if (!(n < 0 && errno == EINTR)) {
-        return;  // the terminal is gone; nothing more can be shown
+        return;
+      } else {
+        // The terminal went away (a hang-up): the run goes on headless.
+        gone_ = true;
+        held_.clear();
       }
     }
   }
-  int ReadByte(int timeout_ms) override {
-    return ReadOneByte(fd_, timeout_ms);
-  }
-  void DiscardInput() override {
-    tcflush(fd_, TCIFLUSH);
-  }
-  void Wait(int ms) override {
-    SleepMs(ms);
-  }
-  void Restore() override {
-    if (restored_) return;
-    restored_ = true;
-    Send("\x1b[0m\x1b[?25h");
-    tcsetattr(fd_, TCSADRAIN, &saved_);
-  }
 
- private:
   int fd_;
   termios saved_;
+  Charset charset_;
+  std::string held_;
+  bool gone_ = false;
+  bool raw_taken_ = false;
   bool restored_ = false;
 };
 
 class HeadlessTerminal final : public Terminal {
  public:
   TerminalSize Size() override { return {}; }
-  bool Shows() const override { return false; }
+  bool ShowsScreen() const override { return false; }
+  Charset charset() const override { return Charset::kUtf8; }
   void Send(std::string_view) override {}
-  int ReadByte(int timeout_ms) override { return ReadOneByte(STDIN_FILENO, timeout_ms); }
+  bool Busy() override { return false; }
+  void Drain() override {}
+  int ReadByte(int timeout_ms) override { return ReadOneByte(STDIN_FILENO, timeout_ms, false); }
   void DiscardInput() override {}
-  void Wait(int ms) override { SleepMs(ms); }
+  void Wait(int ms) override { SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+  TerminalEvents TakeEvents() override { return {}; }
+  void Suspend() override {}
   void Restore() override {}
 };
+
+bool TerminalCannotPlaceTheCursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
 
 }  // namespace
 
 std::unique_ptr<Terminal> OpenTerminal() {
-  InstallSignalHandlers();
-  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    termios saved{};
-    if (tcgetattr(fd, &saved) == 0) return std::make_unique<PosixTerminal>(fd, saved);
+  InstallBreakHandlers();
+  if (TerminalCannotPlaceTheCursor()) return std::make_unique<HeadlessTerminal>();
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::make_unique<HeadlessTerminal>();
+  termios saved{};
+  // A program started in the background must not stop when it takes the terminal, so it runs
+  // headless there.
+  if (tcgetattr(fd, &saved) != 0 || tcgetpgrp(fd) != getpgrp()) {
     close(fd);
+    return std::make_unique<HeadlessTerminal>();
   }
-  return std::make_unique<HeadlessTerminal>();
+  return std::make_unique<PosixTerminal>(fd, saved, LocaleCharset());
 }
 
 bool BreakRequested() {

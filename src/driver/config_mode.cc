@@ -1,29 +1,27 @@
 #include "driver/config_mode.h"
 
 #include <array>
+#include <source_location>
 #include <string_view>
 
 #include "console/console.h"
-#include "driver/driver.h"
+#include "console/ending.h"
 #include "driver/parse_number.h"
+#include "driver/screens.h"
 #include "driver/settings.h"
 #include "driver/settings_file.h"
 
 namespace driver {
 namespace {
 
-using console::CheckIo;
 using console::EndLine;
-using console::kBlinkingLightRed;
-using console::kLightBlue;
-using console::kLightGreen;
-using console::kMagenta;
-using console::kRed;
-using console::kWhite;
 using console::SetTextColor;
 using console::WriteText;
 
-constexpr std::uint16_t kUnit = 0x0003;
+// Each check names the place of the call it follows.
+void Check(std::source_location where = std::source_location::current()) {
+  console::CheckIo(console::Unit::kConfigMode, where);
+}
 
 /// What a failed answer is replaced with; no answer that passes equals it.
 constexpr std::string_view kWrong = "WRONG";
@@ -46,23 +44,27 @@ constexpr std::array<Question, 3> kQuestions = {{
 void ShowModeTitle() {
   ShowBanner();
   EndLine();
-  CheckIo(kUnit);
-  SetTextColor(kMagenta);
+  Check();
+  SetTextColor(console::kMagenta);
   WriteText("                      Configuration Mode!");
   EndLine();
-  CheckIo(kUnit);
+  Check();
 }
 
 void Line(std::string_view text = {}) {
   WriteText(text);
   EndLine();
-  CheckIo(kUnit);
+  Check();
 }
 
 }  // namespace
 
 bool PathAnswerPasses(const std::string& answer) {
-  return answer.find('\\') != std::string::npos && answer.find(':') != std::string::npos;
+  if (answer.find('\\') != std::string::npos && answer.find(':') != std::string::npos) {
+    return true;
+  }
+  // A board on a POSIX system keeps its data under an absolute path such as /srv/board/data/.
+  return kPosixPaths && answer.starts_with('/');
 }
 
 bool FlagAnswerPasses(const std::string& answer) {
@@ -76,22 +78,22 @@ bool PointsAnswerPasses(const std::string& answer) {
 }
 
 void RunConfigMode() {
-  Settings settings;
+  ConfigLines answers;
 
   ShowModeTitle();
   Line();
   for (std::size_t k = 0; k < kQuestions.size(); ++k) {
     const Question& q = kQuestions[k];
-    std::string& answer = settings.ConfigLines[k];
+    std::string& answer = answers[k];
     do {
-      SetTextColor(kLightBlue);
+      SetTextColor(console::kLightBlue);
       WriteText(q.prompt);
-      CheckIo(kUnit);
-      SetTextColor(kWhite);
+      Check();
+      SetTextColor(console::kWhite);
       answer = console::ReadLine();
-      CheckIo(kUnit);
+      Check();
       if (!q.passes(answer)) {
-        SetTextColor(kBlinkingLightRed);
+        SetTextColor(console::kBlinkingLightRed);
         Line(q.message);
         answer = kWrong;
       }
@@ -102,13 +104,13 @@ void RunConfigMode() {
   Line();
   Line();
   Line();
-  SetTextColor(kLightGreen);
+  SetTextColor(console::kLightGreen);
   Line("Creating your configuration file in CURRENT DIRECTORY!!!!!");
   Line("Make sure you run this in the SAME directory as THE .CFG!!!");
   Line();
-  WriteSettingsFile(settings);
+  WriteSettingsFile(answers);
   Line();
-  SetTextColor(kRed);
+  SetTextColor(console::kRed);
   Line("Please restart the program!");
   console::EndProgram(0);
 }

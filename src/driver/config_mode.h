@@ -8,6 +8,13 @@ namespace driver {
 /// writes the settings file and asks the operator to start the program again. Ends the program.
 [[noreturn]] void RunConfigMode();
 
+/// Whether the system's own paths begin with '/', so that such an answer names the data path.
+#ifdef _WIN32
+constexpr bool kPosixPaths = false;
+#else
+constexpr bool kPosixPaths = true;
+#endif
+
 /// The tests the configuration mode puts to its answers.
 bool PathAnswerPasses(const std::string& answer);
 bool FlagAnswerPasses(const std::string& answer);

@@ -10,8 +10,12 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The code is the 1-based place of the failure; texts are not cut, so a place past what the
+// 16-bit code holds is given as its largest value, never wrapped round to 0 (success).
 ParsedNumber FailAt(std::size_t index) {
-  return ParsedNumber{0, static_cast<std::int16_t>(index + 1)};
+  constexpr std::size_t kLargestCode = 32767;
+  return ParsedNumber{0,
+                      static_cast<std::int16_t>(index < kLargestCode ? index + 1 : kLargestCode)};
 }
 
 }  // namespace

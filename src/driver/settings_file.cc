@@ -1,135 +1,114 @@
 #include "driver/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <source_location>
+#include <span>
 #include <string_view>
 
+#include "console/ending.h"
+#include "console/host_file.h"
 #include "console/io_status.h"
+#include "console/terminal.h"
 
 namespace driver {
 namespace {
 
-using console::CheckIo;
-using console::IoCodeOfError;
+using console::HostFile;
 using console::IoStatus;
 
-constexpr std::uint16_t kUnit = 0x0002;
 constexpr int kCtrlZ = 26;
 
 constexpr std::array<std::string_view, 4> kSettingsLegend = {
     "---------------", "Line 1 = Path to data", "Line 2 = Flag", "Line 3 = File Points"};
 
 // Reads the open settings file a block at a time; a failed read ends the data and is left in
-// IoStatus for the check after the line.
+// IoStatus for the check after the line. A break also ends the data, and that check acts on it.
 class FileBytes {
  public:
-  explicit FileBytes(int fd) : fd_(fd) {}
+  explicit FileBytes(HostFile& file) : file_(file) {}
   int Next() {
     if (at_ == size_) {
-      if (failed_) return -1;
-      ssize_t n;
-      do {
-        n = read(fd_, buffer_.data(), buffer_.size());
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        if (n < 0) IoStatus = IoCodeOfError(errno);
-        failed_ = true;
+      if (ended_) return -1;
+      const std::uint16_t code = file_.Read(buffer_, size_);
+      at_ = 0;
+      if (code != 0 || size_ == 0) {
+        if (code != 0) IoStatus = code;
+        ended_ = true;
+        size_ = 0;
         return -1;
       }
-      at_ = 0;
-      size_ = static_cast<std::size_t>(n);
     }
     return buffer_[at_++];
   }
 
  private:
-  int fd_;
-  std::array<unsigned char, 4096> buffer_{};
+  HostFile& file_;
+  std::array<std::uint8_t, 4096> buffer_{};
   std::size_t at_ = 0;
   std::size_t size_ = 0;
-  bool failed_ = false;
+  bool ended_ = false;
 };
 
-// The settings file being written: a temporary file beside it until all is on disk.
+// The settings file being written: a temporary file beside it until all is on disk, or,
+// where no file can be made beside it, the file itself rewritten in place.
 class SettingsWriter {
  public:
-  // Stops the program if IoStatus holds a failure, removing the temporary file first.
+  // Stops the program if an operation failed or a break came, removing the temporary file
+  // first so that nothing of the half-written file stays.
   void Check(std::source_location where = std::source_location::current()) {
-    if (IoStatus != 0 && !temp_name_.empty()) {
-      if (fd_ >= 0) close(fd_);
-      fd_ = -1;
-      unlink(temp_name_.c_str());
+    if ((IoStatus != 0 || console::BreakRequested()) && !temp_name_.empty()) {
+      if (file_.IsOpen()) file_.Close();
+      console::RemoveFile(temp_name_);
+      temp_name_.clear();
     }
-    CheckIo(kUnit, where);
+    console::CheckIo(console::Unit::kSettingsFile, where);
   }
 
   void Create() {
-    struct stat old {};
-    mode_t mode = 0;
-    if (stat(kSettingsFileName, &old) == 0) {
+    target_ = console::FollowLinks(kSettingsFileName);
+    const console::FileFacts old = console::InspectFile(target_);
+    unsigned mode = console::NewFileMode();
+    if (old.exists) {
       // What the original writer could not open for writing is refused here too, also for
       // the superuser: a directory, or a file that is marked read-only.
-      if (S_ISDIR(old.st_mode) || (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-          access(kSettingsFileName, W_OK) != 0) {
-        IoStatus = 5;
+      if (old.directory || old.marked_read_only || !old.writable) {
+        IoStatus = console::kAccessDenied;
         return;
       }
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
+      mode = old.mode;
     }
-    std::string name = std::string(kSettingsFileName) + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-      IoStatus = IoCodeOfError(errno);
-      return;
+    if (file_.CreateTemporary(target_, mode, temp_name_) == 0) return;
+    if (file_.IsOpen()) {
+      file_.Close();
+      console::RemoveFile(temp_name_);
     }
-    fd_ = fd;
-    temp_name_ = std::move(name);
-    if (fchmod(fd_, mode) != 0) IoStatus = IoCodeOfError(errno);
+    temp_name_.clear();
+    in_place_ = true;
+    Note(file_.Rewrite(target_, mode));
   }
 
-  void WriteLine(std::string_view text) {
-    const std::uint16_t code = console::WriteAll(fd_, std::string(text) + "\r\n");
-    if (code != 0) IoStatus = code;
-  }
+  void WriteLine(std::string_view text) { Note(file_.WriteAll(std::string(text) + "\r\n")); }
 
   // Flushes to disk, closes and puts the new file in place of the old.
   void Close() {
-    if (fsync(fd_) != 0) {
-      IoStatus = IoCodeOfError(errno);
-      return;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) {
-      IoStatus = IoCodeOfError(errno);
-      return;
-    }
-    if (rename(temp_name_.c_str(), kSettingsFileName) != 0) {
-      IoStatus = IoCodeOfError(errno);
-      return;
-    }
+    if (Note(file_.Sync()) || Note(file_.Close()) || in_place_) return;
+    if (Note(console::ReplaceFile(temp_name_, target_))) return;
     temp_name_.clear();
     // The new name must survive a crash too.
-    const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
-    }
+    console::SyncFolder(console::FolderOf(target_));
   }
 
  private:
-  int fd_ = -1;
+  static bool Note(std::uint16_t code) {
+    if (code != 0) IoStatus = code;
+    return code != 0;
+  }
+
+  HostFile file_;
+  std::string target_;
   std::string temp_name_;
+  bool in_place_ = false;
 };
 
 }  // namespace
@@ -143,8 +122,9 @@ int SettingsLineReader::Next() {
   return next_();
 }
 
-std::string SettingsLineReader::ReadLine() {
+std::string SettingsLineReader::ReadLine(std::size_t keep) {
   std::string text;
+  cut_ = false;
   if (ended_) return text;
   for (;;) {
     const int b = Next();
@@ -153,7 +133,11 @@ std::string SettingsLineReader::ReadLine() {
       return text;
     }
     if (b == '\r') break;
-    if (text.size() < kMaxText) text += static_cast<char>(b);
+    if (text.size() < keep) {
+      text += static_cast<char>(b);
+    } else {
+      cut_ = true;
+    }
   }
   const int after = Next();
   if (after < 0) {
@@ -164,34 +148,30 @@ std::string SettingsLineReader::ReadLine() {
   return text;
 }
 
-bool ReadSettingsFile(Settings& settings) {
-  const int fd = open(kSettingsFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    IoStatus = IoCodeOfError(errno, kSettingsFileName);
-  } else {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      IoStatus = 5;
-      close(fd);
-    }
+bool ReadSettingsFile(ConfigLines& lines) {
+  HostFile file;
+  IoStatus = file.Open(kSettingsFileName, console::FileAccess::kRead);
+  if (IoStatus == 0 && console::InspectFile(kSettingsFileName).directory) {
+    IoStatus = console::kAccessDenied;
   }
   if (console::TakeIoStatus() != 0) return false;
 
-  FileBytes bytes(fd);
+  FileBytes bytes(file);
   SettingsLineReader reader([&bytes] { return bytes.Next(); });
-  for (std::string& line : settings.ConfigLines) {
-    line = reader.ReadLine();
-    CheckIo(kUnit);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const bool whole = k != kFlagLine;
+    lines[k] = reader.ReadLine(whole ? kLongestKeptLine : kMaxText);
+    if (whole && reader.cut()) lines[k] += static_cast<char>(kCtrlZ);
+    console::CheckIo(console::Unit::kSettingsFile);
   }
-  close(fd);
   return true;
 }
 
-void WriteSettingsFile(const Settings& settings) {
+void WriteSettingsFile(const ConfigLines& lines) {
   SettingsWriter writer;
   writer.Create();
   writer.Check();
-  for (const std::string& line : settings.ConfigLines) {
+  for (const std::string& line : lines) {
     writer.WriteLine(line);
     writer.Check();
   }

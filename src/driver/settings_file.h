@@ -3,6 +3,7 @@
 // points text on lines 1 to 3, then a fixed legend for a person who opens it. Lines end with
 // CR LF; the values are kept byte for byte.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -12,14 +13,22 @@ namespace driver {
 
 inline constexpr char kSettingsFileName[] = "tallyq.cfg";
 
+/// The most of a path or points line that is kept, far more than any system takes as a path.
+/// A longer line is kept that far and marked with a Ctrl-Z, which never stands in a line read
+/// from the file: such a path opens nothing and such a points text is no number.
+constexpr std::size_t kLongestKeptLine = 65536;
+
 /// Reads lines as the settings file is read: a line ends at CR (one LF right after it is
-/// skipped too) and keeps at most its first 255 characters; a lone LF is an ordinary
-/// character; a Ctrl-Z ends the readable data; past the end every line is empty.
+/// skipped too); a lone LF is an ordinary character; a Ctrl-Z ends the readable data; past the
+/// end every line is empty.
 class SettingsLineReader {
  public:
   /// `next` gives the file's next byte, or -1 at its end.
   explicit SettingsLineReader(std::function<int()> next) : next_(std::move(next)) {}
-  std::string ReadLine();
+  /// The next line, of which at most `keep` characters are kept; the rest of it is skipped.
+  std::string ReadLine(std::size_t keep);
+  /// True when the line just read was longer than it could keep.
+  bool cut() const { return cut_; }
 
  private:
   int Next();
@@ -27,15 +36,18 @@ class SettingsLineReader {
   std::function<int()> next_;
   int held_ = -2;  // a byte read ahead, or -2 for none
   bool ended_ = false;
+  bool cut_ = false;
 };
 
-/// Opens the settings file and reads its first three lines into `settings.ConfigLines`.
-/// False, with nothing shown and nothing pending, when the file does not open.
-bool ReadSettingsFile(Settings& settings);
+/// Opens the settings file and reads its first three lines into `lines`: the flag line cut
+/// to 255 characters, the path and points lines whole (see kLongestKeptLine). False, with
+/// nothing shown and nothing pending, when the file does not open.
+bool ReadSettingsFile(ConfigLines& lines);
 
-/// Replaces the settings file with `settings.ConfigLines` and the legend. Returns only when all
-/// of it is on disk; any failure ends the program with the run-time error report and leaves
-/// an earlier settings file as it was.
-void WriteSettingsFile(const Settings& settings);
+/// Replaces the settings file with `lines` and the legend; through a symbolic link, the file
+/// it points at. Returns only when all of it is on disk; any failure ends the program with the
+/// run-time error report and leaves an earlier settings file as it was, except where no new
+/// file can be made beside it: then the old one is rewritten in place.
+void WriteSettingsFile(const ConfigLines& lines);
 
 }  // namespace driver

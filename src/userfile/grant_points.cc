@@ -1,25 +1,25 @@
 #include "userfile/grant_points.h"
 
+#include <algorithm>
+#include <source_location>
 #include <string>
 
 #include "console/console.h"
-#include "userfile/user_file.h"
+#include "console/ending.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
 namespace {
 
-using console::CheckIo;
 using console::EndLine;
-using console::kLightBlue;
-using console::kMagenta;
-using console::kYellow;
 using console::MoveCursor;
-using console::SetTextColor;
 using console::WriteNumber;
 using console::WriteText;
 
-constexpr std::uint16_t kUnit = 0x0004;
+// Each check names the place of the call it follows.
+void Check(std::source_location where = std::source_location::current()) {
+  console::CheckIo(console::Unit::kGrantPoints, where);
+}
 
 // The status panel: labels at column 10, values at column 28, rows 10 to 13.
 constexpr int kLabelColumn = 10;
@@ -29,17 +29,30 @@ constexpr int kFlagRow = 11;
 constexpr int kOldPointsRow = 12;
 constexpr int kNewPointsRow = 13;
 
-// Trailing blanks wipe what a longer value of the record before left on the panel.
-constexpr std::string_view kAfterName = "                   ";
+// Trailing blanks wipe what a longer value of the record before left on the panel. A board's
+// names hold up to 35 characters, so a name is followed by enough blanks to cover the longest.
+constexpr std::size_t kLeastBlanksAfterName = 19;
+constexpr std::size_t kLongestName = 35;
 constexpr std::string_view kAfterBalance = "            ";
 constexpr std::string_view kAfterPoints = "      ";
+
+/// The pause after every record.
+constexpr std::uint16_t kPauseMs = 10;
+
+// The fourth label's "Ftps" is the program's own text, as operators know it: keep it.
+constexpr std::string_view kNewPointsLabel = "User New Ftps  : ";
+
+std::string BlanksAfterName(std::size_t name_length) {
+  const std::size_t cover = name_length < kLongestName ? kLongestName - name_length : 0;
+  return std::string(std::max(kLeastBlanksAfterName, cover), ' ');
+}
 
 void ShowLabel(int row, std::string_view prefix, std::string_view label) {
   MoveCursor(kLabelColumn, row);
   WriteText(prefix);
   WriteText(label);
   EndLine();
-  CheckIo(kUnit);
+  Check();
 }
 
 void ShowValue(int row, std::string_view text, std::string_view blanks) {
@@ -47,7 +60,7 @@ void ShowValue(int row, std::string_view text, std::string_view blanks) {
   WriteText(text);
   WriteText(blanks);
   EndLine();
-  CheckIo(kUnit);
+  Check();
 }
 
 void ShowNumber(int row, std::int16_t value, std::string_view blanks) {
@@ -55,17 +68,23 @@ void ShowNumber(int row, std::int16_t value, std::string_view blanks) {
   WriteNumber(value);
   WriteText(blanks);
   EndLine();
-  CheckIo(kUnit);
+  Check();
 }
 
 }  // namespace
 
 void GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16_t Points) {
+  UserFile file;
+  GrantPoints(DataPath, FlagText, Points, file);
+}
+
+void GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16_t Points,
+                 UserFile& file) {
   // The record's number in the file, wide enough for any user file: it leads the rewrite back
   // to the record just read.
   std::int64_t RecordIndex = -1;
 
-  SetTextColor(kMagenta);
+  console::SetTextColor(console::kMagenta);
   EndLine();
   EndLine();
   WriteText("            Giving all users with flag ");
@@ -74,33 +93,32 @@ void GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int1
   WriteNumber(Points);
   WriteText(" filepoints");
   EndLine();
-  CheckIo(kUnit);
+  Check();
 
-  SetTextColor(kLightBlue);
+  console::SetTextColor(console::kLightBlue);
   ShowLabel(kNameRow, "", "User Name      : ");
   ShowLabel(kFlagRow, FlagText, " Flag?        : ");
   ShowLabel(kOldPointsRow, "", "User Old Fpts  : ");
-  ShowLabel(kNewPointsRow, "", "User New Ftps  : ");
+  ShowLabel(kNewPointsRow, "", kNewPointsLabel);
 
-  UserFile file;
   file.Bind(std::string(DataPath) + "user.lst");
   file.Open();
-  CheckIo(kUnit);
+  Check();
 
   // 0 names no flag: then no byte is tested and no record is rewritten.
-  const int FlagNumber = SelectFlag(FlagText);
+  const int FlagNumber = FlagNumberOf(FlagText);
   UserRecord record;
 
   for (;;) {
     const bool at_end = file.AtEndOfFile();
-    CheckIo(kUnit);
+    Check();
     if (at_end) break;
     ++RecordIndex;
-    SetTextColor(kYellow);
+    console::SetTextColor(console::kYellow);
     file.ReadRecord(record);
-    CheckIo(kUnit);
+    Check();
 
-    ShowValue(kNameRow, record.Name(), kAfterName);
+    ShowValue(kNameRow, record.Name(), BlanksAfterName(record.Name().size()));
     ShowNumber(kOldPointsRow, record.FilePoints(), kAfterBalance);
     const bool flag_set = FlagNumber != 0 && record.FlagSet(FlagNumber);
     ShowValue(kFlagRow, flag_set ? "Yes  " : "No   ", "");
@@ -109,22 +127,22 @@ void GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int1
       ShowNumber(kNewPointsRow, Points, kAfterPoints);
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
       file.SeekRecord(RecordIndex);
-      CheckIo(kUnit);
+      Check();
       file.ReadRecord(record);
-      CheckIo(kUnit);
+      Check();
       record.SetFilePoints(Points);
       file.SeekRecord(RecordIndex);
-      CheckIo(kUnit);
+      Check();
       file.WriteRecord(record);
-      CheckIo(kUnit);
+      Check();
     } else {
       ShowNumber(kNewPointsRow, record.FilePoints(), kAfterBalance);
     }
-    console::Pause(10);
+    console::Pause(kPauseMs);
   }
 
   file.Close();
-  CheckIo(kUnit);
+  Check();
   console::EndProgram(0);
 }
 

@@ -1,31 +1,20 @@
 #include "userfile/user_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/io_status.h"
 
 namespace userfile {
 namespace {
 
-using console::IoCodeOfError;
 using console::IoStatus;
 
-void Fail(int error) {
-  IoStatus = IoCodeOfError(error);
+void Note(std::uint16_t code) {
+  if (code != 0) IoStatus = code;
 }
 
 }  // namespace
 
-UserFile::~UserFile() {
-  if (fd_ >= 0) close(fd_);
-}
-
-bool UserFile::IsOpen() {
-  if (fd_ >= 0) return true;
+bool UserFile::RequireOpen() {
+  if (file_.IsOpen()) return true;
   IoStatus = console::kFileNotOpen;
   return false;
 }
@@ -35,73 +24,66 @@ void UserFile::Open() {
     IoStatus = console::kFileNotBound;
     return;
   }
-  const int fd = open(name_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    IoStatus = IoCodeOfError(errno, name_);
-    return;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    Fail(errno);
-    close(fd);
+  console::HostFile file;
+  const std::uint16_t code = file.Open(name_, console::FileAccess::kReadWrite);
+  if (code != 0) {
+    IoStatus = code;
     return;
   }
   // A file marked read-only for everyone stays unchanged, whoever runs the program.
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    IoStatus = 5;
-    close(fd);
+  if (file.MarkedReadOnly()) {
+    IoStatus = console::kAccessDenied;
     return;
   }
-  fd_ = fd;
+  file_ = std::move(file);
 }
 
 bool UserFile::AtEndOfFile() {
-  if (!IsOpen()) return true;
-  const off_t position = lseek(fd_, 0, SEEK_CUR);
-  struct stat st {};
-  if (position < 0 || fstat(fd_, &st) != 0) {
-    Fail(errno);
+  if (!RequireOpen()) return true;
+  std::int64_t position = 0;
+  std::int64_t size = 0;
+  std::uint16_t code = file_.Position(position);
+  if (code == 0) code = file_.Size(size);
+  if (code != 0) {
+    IoStatus = code;
     return true;
   }
-  return position >= st.st_size;
+  return position >= size;
 }
 
 void UserFile::ReadRecord(UserRecord& record) {
-  if (!IsOpen()) return;
-  std::size_t got = 0;
-  while (got < kRecordSize) {
-    const ssize_t n = read(fd_, record.bytes.data() + got, kRecordSize - got);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n == 0) {
-      IoStatus = console::kPartialRecord;
-      return;
-    } else if (errno != EINTR) {
-      Fail(errno);
+  if (!RequireOpen()) return;
+  std::size_t have = 0;
+  while (have < kRecordSize) {
+    std::size_t got = 0;
+    const std::uint16_t code =
+        file_.Read(std::span(record.bytes).subspan(have, kRecordSize - have), got);
+    if (code != 0) {
+      IoStatus = code;
       return;
     }
+    if (got == 0) {
+      IoStatus = console::kPartialRecord;
+      return;
+    }
+    have += got;
   }
 }
 
 void UserFile::SeekRecord(std::int64_t n) {
-  if (!IsOpen()) return;
-  if (lseek(fd_, static_cast<off_t>(n * static_cast<std::int64_t>(kRecordSize)), SEEK_SET) < 0) {
-    Fail(errno);
-  }
+  if (!RequireOpen()) return;
+  Note(file_.Seek(n * static_cast<std::int64_t>(kRecordSize)));
 }
 
 void UserFile::WriteRecord(const UserRecord& record) {
-  if (!IsOpen()) return;
-  const std::uint16_t code = console::WriteAll(
-      fd_, std::string_view(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize));
-  if (code != 0) IoStatus = code;
+  if (!RequireOpen()) return;
+  Note(file_.WriteAll(
+      std::string_view(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize)));
 }
 
 void UserFile::Close() {
-  if (!IsOpen()) return;
-  const int fd = fd_;
-  fd_ = -1;  // closed afterwards in any case
-  if (close(fd) != 0) Fail(errno);
+  if (!RequireOpen()) return;
+  Note(file_.Close());
 }
 
 }  // namespace userfile

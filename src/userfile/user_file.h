@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/host_file.h"
 #include "userfile/user_record.h"
 
 namespace userfile {
@@ -15,7 +16,7 @@ class UserFile {
   UserFile() = default;
   UserFile(const UserFile&) = delete;
   UserFile& operator=(const UserFile&) = delete;
-  ~UserFile();
+  virtual ~UserFile() = default;
 
   /// Names the file to open. Does no input or output.
   void Bind(std::string name) { name_ = std::move(name), bound_ = true; }
@@ -25,8 +26,9 @@ class UserFile {
   /// True when the position is at or past the file's size, asked anew at every call, so
   /// records appended meanwhile are still read.
   bool AtEndOfFile();
-  /// Reads the next whole record; 100 when fewer bytes remain.
-  void ReadRecord(UserRecord& record);
+  /// Reads the next whole record; 100 when fewer bytes remain. Virtual so that a test can
+  /// act as the board does between two reads of the same record.
+  virtual void ReadRecord(UserRecord& record);
   /// Moves to the start of record `n`.
   void SeekRecord(std::int64_t n);
   /// Writes the record over the one at the position, straight to the operating system;
@@ -35,11 +37,12 @@ class UserFile {
   void Close();
 
  private:
-  bool IsOpen();
+  /// True when the file is open; else notes 103 in IoStatus.
+  bool RequireOpen();
 
   std::string name_;
   bool bound_ = false;
-  int fd_ = -1;
+  console::HostFile file_;
 };
 
 }  // namespace userfile

@@ -26,7 +26,7 @@ void UserRecord::SetName(std::string_view name) {
   std::copy_n(name.begin(), n, bytes.begin() + 1);
 }
 
-int SelectFlag(std::string_view flag_text) {
+int FlagNumberOf(std::string_view flag_text) {
   if (flag_text.size() != 1) return 0;
   char c = flag_text[0];
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

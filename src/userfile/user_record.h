@@ -34,6 +34,6 @@ struct UserRecord {
 
 /// The number (1-26) of the letter flag that `flag_text` names, upper-cased: "A" is 1 and "z"
 /// is 26. 0 when the text is not exactly one letter, which names no flag.
-int SelectFlag(std::string_view flag_text);
+int FlagNumberOf(std::string_view flag_text);
 
 }  // namespace userfile

@@ -1,0 +1,28 @@
+#pragma once
+// The check that follows every file and console operation, and the one way the program ends:
+// the terminal brought up to date and given back, then the run-time error report (if any) on
+// standard output, then the exit status.
+
+#include <cstdint>
+#include <source_location>
+
+namespace console {
+
+/// The source units that call CheckIo; with the line, the report names the failing call.
+enum class Unit : std::uint16_t {
+  kDriver = 1,
+  kSettingsFile = 2,
+  kConfigMode = 3,
+  kGrantPoints = 4,
+  kScreens = 5,
+};
+
+/// Ends the program with the run-time error report when IoStatus is not 0.
+void CheckIo(Unit unit, std::source_location where = std::source_location::current());
+
+/// Ends the program: terminal up to date and restored, then exit with `status`.
+[[noreturn]] void EndProgram(int status);
+/// Ends the program with the run-time error report for `code` and exit status `code`.
+[[noreturn]] void RunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line);
+
+}  // namespace console

@@ -1,0 +1,19 @@
+#pragma once
+// The banner every run starts with, and the two screens that end a run whose settings are
+// missing or whose points text is no number.
+
+#include <string_view>
+
+namespace driver {
+
+/// Clears the screen and shows the banner in yellow on row 1; leaves the cursor at the start
+/// of row 2 with light blue current.
+void ShowBanner();
+
+/// Tells the operator how to give the settings; ends the program with exit status 0.
+[[noreturn]] void UsageScreen();
+
+/// Tells the operator that `PointsText` is no number; ends the program with exit status 0.
+[[noreturn]] void NotANumberScreen(std::string_view PointsText);
+
+}  // namespace driver
