@@ -50,12 +50,19 @@ TEST(ParseNumberTest, Examples) {
       {"-2147483649", 12, 0, true},
       {"9999999999", 10, 0, true},
       {"$100000000", 10, 0, true},
+      // Texts are not cut, so a failure may stand past what the 16-bit code can count; it is
+      // still a failure, never wrapped round to 0.
+      {std::string(254, ' ') + "12345", 0, 12345, true},
+      {std::string(40000, ' ') + "x", 32767, 0, true},
+      {std::string(65535, ' ') + "x", 32767, 0, true},
+      {std::string(65535, ' '), 32767, 0, true},
+      {std::string(70000, '0') + "12", 0, 12, true},
   };
   for (const Case& c : cases) {
     const ParsedNumber n = ParseNumber(c.text);
-    EXPECT_EQ(n.code, c.code) << '"' << c.text << '"';
-    EXPECT_EQ(n.value, c.value) << '"' << c.text << '"';
-    EXPECT_EQ(FitsPoints(n.value), c.fits) << '"' << c.text << '"';
+    EXPECT_EQ(n.code, c.code) << '"' << c.text.substr(0, 40) << '"' << c.text.size();
+    EXPECT_EQ(n.value, c.value) << '"' << c.text.substr(0, 40) << '"' << c.text.size();
+    EXPECT_EQ(FitsPoints(n.value), c.fits) << '"' << c.text.substr(0, 40) << '"' << c.text.size();
   }
 }
 

@@ -24,9 +24,9 @@ std::string Utf8(char32_t cp) {
   return out;
 }
 
-Emulator::Emulator(int columns, int rows)
+Emulator::Emulator(int columns, int rows, bool utf8)
     : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 }
@@ -37,6 +37,12 @@ Emulator::~Emulator() {
 
 void Emulator::Feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void Emulator::Resize(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, columns);
 }
 
 ShownCell Emulator::Cell(int column, int row) const {

@@ -19,12 +19,15 @@ struct ShownCell {
 
 class Emulator {
  public:
-  Emulator(int columns, int rows);
+  /// A terminal of `columns` by `rows` that reads UTF-8, or 8-bit bytes.
+  explicit Emulator(int columns, int rows, bool utf8 = true);
   ~Emulator();
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
   void Feed(std::string_view bytes);
+  /// Takes a new size, as a resized terminal window does.
+  void Resize(int columns, int rows);
   /// The cell at column, row (from 1).
   ShownCell Cell(int column, int row) const;
   /// `length` cells of a row from `column`, as UTF-8.

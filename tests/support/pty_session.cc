@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace testing_support {
@@ -54,33 +58,85 @@ std::string TalquilPath() {
   return env && *env ? env : TALQUIL_PATH;
 }
 
-PtySession::PtySession(const std::vector<std::string>& args, const std::string& cwd, int columns,
-                       int rows)
-    : screen_(columns, rows) {
+// In the child, before the program starts: what `options` asks of its surroundings.
+void Prepare(const StartOptions& options) {
+  setenv("TERM", "xterm", 1);
+  for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+  if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
+  if (options.as_nobody && geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(122);
+  }
+  for (const int fd : options.closed) close(fd);
+}
+
+// Starts the program as a job of this session, as a shell does: in a process group of its
+// own, in the terminal's foreground or not, while this process stays in the session, tells
+// the job's process number on `tell` and passes on how the job ended.
+[[noreturn]] void ExecAsJob(char* const* argv, bool foreground, int tell) {
+  signal(SIGTTOU, SIG_IGN);  // a shell may hand the terminal to its job
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    if (foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
+    execv(argv[0], argv);
+    _exit(121);
+  }
+  setpgid(job, job);
+  if (foreground) tcsetpgrp(STDIN_FILENO, job);
+  if (write(tell, &job, sizeof job) != sizeof job) _exit(124);
+  close(tell);
+  int raw = 0;
+  while (waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(raw)) {
+    signal(WTERMSIG(raw), SIG_DFL);
+    raise(WTERMSIG(raw));
+  }
+  _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 123);
+}
+
+PtySession::PtySession(const std::vector<std::string>& args, const std::string& cwd,
+                       const StartOptions& options)
+    : screen_(options.columns, options.rows, !options.eight_bit_terminal) {
   int out_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int job_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(job_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   std::string program;
   std::vector<char*> argv = Argv(args, program);
   winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(columns);
-  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(options.columns);
+  ws.ws_row = static_cast<unsigned short>(options.rows);
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     dup2(out_pipe[1], STDOUT_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(120);
-    setenv("TERM", "xterm", 1);
+    Prepare(options);
+    if (options.as_job || options.background) {
+      ExecAsJob(argv.data(), !options.background, job_pipe[1]);
+    }
     execv(argv[0], argv.data());
     _exit(121);
   }
   close(out_pipe[1]);
+  close(job_pipe[1]);
+  if (options.as_job || options.background) {
+    if (read(job_pipe[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
+  }
+  close(job_pipe[0]);
   out_ = out_pipe[0];
+  slave_name_ = ptsname(master_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
 }
 
 PtySession::~PtySession() {
   if (status_ < 0 && pid_ > 0) {
+    if (job_ > 0) kill(job_, SIGKILL);
     kill(pid_, SIGKILL);
     int raw = 0;
     waitpid(pid_, &raw, 0);
@@ -141,9 +197,80 @@ bool PtySession::WaitForRow(int row, std::string_view text, int timeout_ms) {
   }
 }
 
-void PtySession::Settle(int ms) {
+void PtySession::ReadFor(int ms, int bytes_per_s) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) Pump(10);
+  while (Clock::now() < deadline) {
+    if (bytes_per_s == 0) {
+      Pump(10);
+      continue;
+    }
+    // A slow line: every 10 ms it takes a hundredth of its rate.
+    char buffer[4096];
+    const auto most = static_cast<std::size_t>(std::max(1, bytes_per_s / 100));
+    const ssize_t n = read(master_, buffer, std::min(most, sizeof buffer));
+    if (n > 0) {
+      const std::string got(buffer, static_cast<std::size_t>(n));
+      raw_ += got;
+      screen_.Feed(got);
+    }
+    usleep(10000);
+  }
+}
+
+void PtySession::Resize(int columns, int rows) {
+  // The emulator first, so that what the program sends for its new size lands in it.
+  Pump(0);
+  screen_.Resize(columns, rows);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtySession::WriteAsAnotherProgram(std::string_view text) {
+  const int fd = open(slave_name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open the terminal");
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  close(fd);
+  Pump(50);
+}
+
+void PtySession::HangUp() {
+  close(master_);
+  master_ = -1;
+  master_done_ = true;
+}
+
+bool PtySession::EndsWithoutReading(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (status_ < 0 && Clock::now() < deadline) {
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+      status_ = DecodeStatus(raw);
+      break;
+    }
+    usleep(5000);
+  }
+  return status_ >= 0;
+}
+
+bool PtySession::WaitStopped(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::string stat_name = "/proc/" + std::to_string(pid()) + "/stat";
+  while (Clock::now() < deadline) {
+    // The state follows the name in parentheses: T for a stopped process.
+    std::ifstream stat(stat_name);
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return false;
+    if (close + 2 < text.size() && text[close + 2] == 'T') return true;
+    Pump(10);
+  }
+  return false;
 }
 
 RunResult PtySession::WaitExit(int timeout_ms) {
@@ -156,6 +283,7 @@ RunResult PtySession::WaitExit(int timeout_ms) {
       break;
     }
     if (Clock::now() >= deadline) {
+      if (job_ > 0) kill(job_, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, &raw, 0);
       status_ = DecodeStatus(raw);
@@ -169,7 +297,13 @@ RunResult PtySession::WaitExit(int timeout_ms) {
 }
 
 void PtySession::Signal(int sig) {
-  kill(pid_, sig);
+  kill(pid(), sig);
+}
+
+bool PtySession::RawModeOn() const {
+  termios modes{};
+  if (master_ < 0 || tcgetattr(master_, &modes) != 0) return false;
+  return !(modes.c_lflag & ECHO) && !(modes.c_lflag & ICANON) && !(modes.c_oflag & OPOST);
 }
 
 bool PtySession::EchoAndLineModeOn() const {
@@ -180,7 +314,8 @@ bool PtySession::EchoAndLineModeOn() const {
 }
 
 RunResult RunHeadless(const std::vector<std::string>& args, const std::string& cwd,
-                      const std::string& input, long file_size_limit, int timeout_ms) {
+                      const std::string& input, long file_size_limit, int timeout_ms,
+                      const StartOptions& options) {
   int in_pipe[2];
   int out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
@@ -200,6 +335,7 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
                          static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    Prepare(options);
     execv(argv[0], argv.data());
     _exit(121);
   }

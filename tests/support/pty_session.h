@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/emulator.h"
@@ -20,13 +21,47 @@ struct RunResult {
   std::string out;  // what the program wrote to standard output
 };
 
+/// How a program is started, beyond its arguments and folder.
+struct StartOptions {
+  int columns = 80;
+  int rows = 25;
+  /// Environment variables set for the program (TERM is xterm unless given here).
+  std::vector<std::pair<std::string, std::string>> env;
+  /// Standard descriptors closed before the program starts, as a careless cron line does.
+  std::vector<int> closed;
+  /// Started with SIGHUP ignored, as nohup starts a program.
+  bool ignore_hangup = false;
+  /// Started as a shell with job control starts a command: in a process group of its own, the
+  /// shell staying in the session. Stop signals then stop it, as they do not stop a process
+  /// group that no shell watches over.
+  bool as_job = false;
+  /// As a job, but in the background, as a shell starts a command with '&'.
+  bool background = false;
+  /// The terminal reads 8-bit bytes, not UTF-8, as an xterm started with LANG=C does: bytes
+  /// 0x80 to 0x9F are controls to it.
+  bool eight_bit_terminal = false;
+  /// Run as the user "nobody" when the tests run as the superuser, so that file permissions
+  /// hold for it.
+  bool as_nobody = false;
+};
+
+/// Default options on a terminal of `columns` by `rows`.
+inline StartOptions OnTerminal(int columns, int rows) {
+  StartOptions options;
+  options.columns = columns;
+  options.rows = rows;
+  return options;
+}
+
 class PtySession {
  public:
-  /// Starts talquil with `args` in folder `cwd` on a `columns` by `rows` pseudo-terminal that
-  /// is its controlling terminal and standard input. Standard output goes to a pipe of its own
-  /// so the run-time error report can be told from the screen.
-  PtySession(const std::vector<std::string>& args, const std::string& cwd, int columns = 80,
-             int rows = 25);
+  /// Starts talquil with `args` in folder `cwd` on a pseudo-terminal that is its controlling
+  /// terminal and standard input. Standard output goes to a pipe of its own so the run-time
+  /// error report can be told from the screen.
+  PtySession(const std::vector<std::string>& args, const std::string& cwd,
+             const StartOptions& options = {});
+  PtySession(const std::vector<std::string>& args, const std::string& cwd, int columns, int rows)
+      : PtySession(args, cwd, OnTerminal(columns, rows)) {}
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -37,12 +72,26 @@ class PtySession {
   bool WaitForText(std::string_view text, int timeout_ms = 5000);
   /// Reads what the program shows until row `row` reads `text` (trailing blanks aside).
   bool WaitForRow(int row, std::string_view text, int timeout_ms = 5000);
-  /// Reads what the program shows for `ms` milliseconds.
-  void Settle(int ms = 150);
+  /// Reads what the program shows for at most `ms` milliseconds, no faster than
+  /// `bytes_per_s` (0: as fast as it comes).
+  void ReadFor(int ms, int bytes_per_s = 0);
   /// Waits for the program to end and reads all it showed.
   RunResult WaitExit(int timeout_ms = 15000);
   /// Sends a signal to the program.
   void Signal(int sig);
+  /// Gives the terminal a new size, as a resized terminal window does.
+  void Resize(int columns, int rows);
+  /// Writes `text` on the terminal as another program would (a shell while this one is
+  /// stopped); the emulator shows it.
+  void WriteAsAnotherProgram(std::string_view text);
+  /// Hangs the terminal up, as a closed SSH session does; nothing more is read from it.
+  void HangUp();
+  /// True when the program ends within `timeout_ms`, while nothing is read from its terminal.
+  bool EndsWithoutReading(int timeout_ms);
+  /// True once the program has stopped (job control) or ended.
+  bool WaitStopped(int timeout_ms = 5000);
+  /// The program's process.
+  pid_t pid() const { return job_ > 0 ? job_ : pid_; }
 
   /// What the terminal shows now.
   const Emulator& screen() const { return screen_; }
@@ -54,19 +103,23 @@ class PtySession {
   std::string Dump() const { return screen_.Dump(); }
   int cursor_column() const { return screen_.cursor_column(); }
   int cursor_row() const { return screen_.cursor_row(); }
-  /// The terminal's modes now, as the program left them.
+  /// The terminal's modes now, as the program left them: the shell's usual ones, or the
+  /// program's raw ones (no echo, no line editing).
   bool EchoAndLineModeOn() const;
+  bool RawModeOn() const;
   /// Every byte the program sent to the terminal.
   const std::string& raw() const { return raw_; }
 
  private:
   void Pump(int timeout_ms);
 
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;  // the program, or the shell that started it as a job
+  pid_t job_ = -1;  // the program started as a job
   int master_ = -1;
   bool master_done_ = false;  // the program ended and all it sent was read
   int out_ = -1;
   int status_ = -1;
+  std::string slave_name_;
   std::string raw_;
   std::string out_text_;
   Emulator screen_;
@@ -76,6 +129,6 @@ class PtySession {
 /// `file_size_limit` is not negative, files it writes limited to that many bytes.
 RunResult RunHeadless(const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input = {}, long file_size_limit = -1,
-                      int timeout_ms = 60000);
+                      int timeout_ms = 60000, const StartOptions& options = {});
 
 }  // namespace testing_support

@@ -1,0 +1,237 @@
+// The program off the happy path: closed standard descriptors, long paths and points texts,
+// reads and terminals that stall, settings files behind links or in folders the operator may
+// not write, and the status panel after a long name.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+#include "support/report.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
+using testing_support::RunHeadless;
+using testing_support::StartOptions;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+constexpr int kZ = 26;
+
+const std::vector<FixtureUser> kUsers = {
+    {"Ada Quill", 120, {{kZ, 1}}}, {"Bram Ledger", -40, {}}, {"Cleo Tally", 7, {{kZ, 3}}}};
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// With its standard descriptors closed, the program's report must not land in a file it has
+// open: the user file keeps its size and its bytes but for the granted points.
+TEST(SafetyTest, ClosedStandardDescriptorsNeverReceiveTheReport) {
+  const std::vector<std::vector<int>> closings = {{1}, {0, 1}, {0, 1, 2}};
+  for (const auto& closed : closings) {
+    Board board(kUsers);
+    auto bytes = board.Original();
+    bytes.insert(bytes.end(), 10, 0x5A);  // a partial record: the run ends with a report
+    WriteBytes(board.UserFilePath(), bytes);
+    auto want = board.AfterPass(kZ, 500);
+    want.insert(want.end(), 10, 0x5A);
+    StartOptions options;
+    options.closed = closed;
+    const auto result =
+        RunHeadless({board.DataPath(), "Z", "500"}, board.path(), {}, -1, 60000, options);
+    EXPECT_EQ(result.status, 100) << closed.size();
+    EXPECT_EQ(board.UserFile(), want) << "closing " << closed.size() << " descriptors";
+  }
+  {
+    Board board(kUsers);
+    auto bytes = board.Original();
+    bytes.insert(bytes.end(), 10, 0x5A);
+    WriteBytes(board.UserFilePath(), bytes);
+    StartOptions options;
+    options.closed = {1};
+    PtySession s({board.DataPath(), "Z", "500"}, board.path(), options);
+    EXPECT_EQ(s.WaitExit().status, 100);
+    EXPECT_EQ(board.UserFile().size(), bytes.size()) << "on a terminal too";
+  }
+}
+
+TEST(SafetyTest, AClosedStandardInputGivesNoAnswers) {
+  TempDir dir;
+  StartOptions options;
+  options.closed = {0};
+  const auto result = RunHeadless({"-c"}, dir.path(), {}, -1, 60000, options);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_TRUE(testing_support::ListDir(dir.path()).empty());
+}
+
+// A data path past 255 characters is used whole: cut, it would name another board's file.
+TEST(SafetyTest, ALongDataPathIsNeverCut) {
+  Board board(kUsers);
+  // A folder whose path, with its final separator, is exactly 255 characters long.
+  const std::string lead = board.path() + "/";
+  const std::string outer = lead + std::string(255 - lead.size() - 1, 'p') + "/";
+  ASSERT_EQ(outer.size(), 255u);
+  ASSERT_EQ(mkdir(outer.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((outer + "deeper").c_str(), 0755), 0);
+  WriteBytes(outer + "user.lst", board.Original());
+  WriteBytes(outer + "deeper/user.lst", board.Original());
+
+  PtySession s({outer + "deeper/", "Z", "77"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(ReadBytes(outer + "deeper/user.lst"), board.AfterPass(kZ, 77));
+  EXPECT_EQ(ReadBytes(outer + "user.lst"), board.Original()) << "the other board's file";
+}
+
+TEST(SafetyTest, A300CharacterPathLineInTheSettingsFileIsUsedWhole) {
+  Board board(kUsers);
+  std::string path = board.path() + "/";
+  while (path.size() < 300) {
+    path += std::string(60, 'd') + "/";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  }
+  WriteBytes(path + "user.lst", board.Original());
+  board.WriteSettings(path, "Z", "31");
+  PtySession s({}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(ReadBytes(path + "user.lst"), board.AfterPass(kZ, 31));
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// 254 blanks and then 12345: cut to 255 characters it would read as 1.
+TEST(SafetyTest, ALongPointsTextIsNeverCut) {
+  const std::string points = std::string(254, ' ') + "12345";
+  for (const bool from_file : {false, true}) {
+    Board board(kUsers);
+    std::vector<std::string> args = {board.DataPath(), "Z", points};
+    if (from_file) {
+      board.WriteSettings(board.DataPath(), "Z", points);
+      args.clear();
+    }
+    const auto result = RunHeadless(args, board.path());
+    EXPECT_EQ(result.status, 0) << from_file;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 12345)) << from_file;
+  }
+}
+
+// How a run is broken: a signal, or Ctrl-C typed at the terminal (0).
+const std::vector<int> kBreaks = {0, SIGINT, SIGTERM, SIGHUP};
+
+void Break(PtySession& s, int how) {
+  if (how == 0) {
+    s.Send("\x03");
+  } else {
+    s.Signal(how);
+  }
+}
+
+// Each way of breaking ends the program with 255 within a second, its terminal given back,
+// while nothing is read from the terminal.
+void ExpectBreakEndsIt(PtySession& s, int how) {
+  Break(s, how);
+  EXPECT_TRUE(s.EndsWithoutReading(1000)) << "break " << how;
+  const auto result = s.WaitExit(5000);
+  EXPECT_EQ(result.status, 255) << how;
+  if (how != SIGHUP) {
+    EXPECT_TRUE(s.EchoAndLineModeOn()) << how;
+  }
+}
+
+TEST(SafetyTest, ABreakEndsAReadOfASettingsFileThatNeverEnds) {
+  for (const int how : kBreaks) {
+    TempDir dir;
+    ASSERT_EQ(symlink("/dev/zero", dir.File("tallyq.cfg").c_str()), 0);
+    PtySession s({}, dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectBreakEndsIt(s, how);
+  }
+}
+
+TEST(SafetyTest, ABreakEndsAReadOfASettingsFileWhoseWriterNeverWrites) {
+  for (const int how : kBreaks) {
+    TempDir dir;
+    const std::string fifo = dir.File("tallyq.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // The writer holds the pipe open and writes nothing.
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    PtySession s({}, dir.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExpectBreakEndsIt(s, how);
+    close(writer);
+  }
+}
+
+// A terminal nobody reads (a frozen SSH session): the pass must not wait on it at a break.
+TEST(SafetyTest, ABreakEndsThePassOnATerminalThatDoesNotDrain) {
+  // Long names of block glyphs fill the terminal's buffers quickly.
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 600; ++i) {
+    users.push_back({std::string(200, static_cast<char>(i % 2 ? 0xDB : 0xB0)), 1, {{kZ, 1}}});
+  }
+  for (const int how : kBreaks) {
+    Board board(users);
+    PtySession s({board.DataPath(), "Z", "9"}, board.path(), testing_support::OnTerminal(200, 60));
+    // Nothing is read from the terminal meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ExpectBreakEndsIt(s, how);
+  }
+}
+
+// A settings file that is a symbolic link is written through: the link stays and the file it
+// points at gets the new settings.
+TEST(SafetyTest, TheSettingsFileIsWrittenThroughASymbolicLink) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("shared").c_str(), 0755), 0);
+  WriteBytes(dir.File("shared/board.cfg"), "old\r\n");
+  ASSERT_EQ(symlink("shared/board.cfg", dir.File("tallyq.cfg").c_str()), 0);
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\QRX\\DATA\\\nZ\n500\n");
+  EXPECT_EQ(result.status, 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.File("tallyq.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(Text(ReadBytes(dir.File("shared/board.cfg"))),
+            "C:\\QRX\\DATA\\\r\nZ\r\n500\r\n---------------\r\nLine 1 = Path to data\r\n"
+            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+  EXPECT_EQ(testing_support::ListDir(dir.File("shared")), std::vector<std::string>{"board.cfg"});
+}
+
+// In a folder the operator may not write, a settings file they may write is rewritten in
+// place, since no new file can be made beside it.
+TEST(SafetyTest, ASettingsFileInAFolderNobodyMayWriteIsRewrittenInPlace) {
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string(300, '#'));
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  StartOptions options;
+  options.as_nobody = true;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))),
+            "C:\\X\\\r\nA\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
+            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// After a name of 35 characters, a short one leaves nothing of it on the status panel.
+TEST(SafetyTest, AShortNameAfterALongOneLeavesNoTrace) {
+  Board board({{std::string(35, 'W'), 1, {}}, {"Bob", 2, {}}});
+  PtySession s({board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Text(28, 10, 53), "Bob" + std::string(50, ' ')) << s.Dump();
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The program as a shell and a terminal treat it: stopped and continued, started in the
+// background or under nohup, resized, in a locale that is not UTF-8, on a terminal that cannot
+// place the cursor, and given a POSIX data path in the configuration mode.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
+using testing_support::StartOptions;
+using testing_support::TempDir;
+
+constexpr int kZ = 26;
+const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
+const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
+const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
+const std::string kPointsPrompt = "Enter the # of filepoints : ";
+
+std::vector<FixtureUser> ManyUsers(int count) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < count; ++i) {
+    users.push_back({"user " + std::to_string(i), static_cast<std::int16_t>(i), {{kZ, 1}}});
+  }
+  return users;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The settings file's first three lines, with their line ends.
+std::string SettingsValues(const std::string& dir) {
+  const auto bytes = ReadBytes(dir + "/tallyq.cfg");
+  const std::string text(bytes.begin(), bytes.end());
+  std::size_t end = 0;
+  for (int line = 0; line < 3 && end != std::string::npos; ++line) {
+    end = text.find("\r\n", end);
+    if (end != std::string::npos) end += 2;
+  }
+  return text.substr(0, end);
+}
+
+// Stopped from outside, the program gives the terminal back in the shell's modes; continued,
+// it takes raw mode again and paints its whole screen over what the shell wrote meanwhile.
+StartOptions AsJob() {
+  StartOptions options;
+  options.as_job = true;
+  return options;
+}
+
+TEST(ShellTest, StoppedAndContinuedDuringThePass) {
+  Board board(ManyUsers(150));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped());
+  EXPECT_TRUE(s.EchoAndLineModeOn()) << "the shell gets its modes back";
+  s.WriteAsAnotherProgram("\x1b[H\x1b[2J[1]+  Stopped    talquil\r\n$ fg\r\n");
+  ASSERT_TRUE(s.WaitForText("Stopped    talquil"));
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
+  EXPECT_TRUE(s.RawModeOn()) << "raw again after the continue";
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(s.Dump().find("Stopped"), std::string::npos) << s.Dump();
+  EXPECT_EQ(s.Row(4), "            Giving all users with flag Z 9 filepoints");
+  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "user 149");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_TRUE(s.EchoAndLineModeOn());
+}
+
+TEST(ShellTest, StoppedAndContinuedAtAPrompt) {
+  TempDir dir;
+  PtySession s({"-c"}, dir.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  s.Send("C:");
+  ASSERT_TRUE(s.WaitForRow(5, kPathPrompt + "C:"));
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped());
+  s.WriteAsAnotherProgram("$ fg\r\n");
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
+  // Keys act at once again, as in raw mode: the backspace takes the colon away unseen by
+  // any line discipline.
+  s.Send("x\x7f\\Q\\");
+  ASSERT_TRUE(s.WaitForRow(5, kPathPrompt + "C:\\Q\\")) << s.Dump();
+  EXPECT_EQ(s.Dump().find("$ fg"), std::string::npos) << s.Dump();
+  s.Send("\rZ\r5\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsValues(dir.path()), "C:\\Q\\\r\nZ\r\n5\r\n");
+}
+
+// Started with '&', the program does its job headless instead of stopping for the terminal.
+TEST(ShellTest, StartedInTheBackgroundItRunsHeadless) {
+  Board board(ManyUsers(10));
+  StartOptions options;
+  options.background = true;
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  const auto result = s.WaitExit(10000);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_EQ(s.raw(), "") << "nothing was written on the terminal";
+}
+
+// Under nohup a hang-up is ignored, and the pass goes on headless to its end once the terminal
+// is gone.
+TEST(ShellTest, UnderNohupAHangUpIsSurvived) {
+  Board board(ManyUsers(60));
+  StartOptions options;
+  options.ignore_hangup = true;
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  ASSERT_TRUE(s.WaitForText("user 5")) << s.Dump();
+  s.Signal(SIGHUP);
+  ASSERT_TRUE(s.WaitForText("user 15")) << "still going\n" << s.Dump();
+  s.HangUp();
+  const auto result = s.WaitExit(10000);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+}
+
+// Resized, the screen keeps the cells both sizes share, and later output wraps and scrolls at
+// the new size.
+TEST(ShellTest, ResizedDuringThePass) {
+  const std::string header = "            Giving all users with flag Z 9 filepoints";
+  {
+    // A smaller screen that still holds the status panel.
+    Board board(ManyUsers(120));
+    PtySession s({board.DataPath(), "Z", "9"}, board.path());
+    ASSERT_TRUE(s.WaitForText("user 10")) << s.Dump();
+    s.Resize(50, 20);
+    ASSERT_TRUE(s.WaitForRow(1, kBanner.substr(0, 50))) << s.Dump();
+    EXPECT_EQ(s.Row(4), header.substr(0, 50));
+    EXPECT_EQ(s.Text(10, 10, 17), "User Name      : ");
+    ASSERT_TRUE(s.WaitForText("user 40")) << s.Dump();
+    s.Resize(80, 25);
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 0);
+    // What lay outside the small screen is gone; what the pass wrote since is whole.
+    EXPECT_EQ(s.Row(1), kBanner.substr(0, 50));
+    EXPECT_EQ(s.Row(4), header.substr(0, 50));
+    EXPECT_EQ(s.Text(10, 13, 17), "User New Ftps  : ");
+    EXPECT_EQ(Trimmed(s.Text(28, 10, 53)), "user 119");
+    EXPECT_EQ(Trimmed(s.Text(28, 11, 53)), "Yes");
+    EXPECT_EQ(Trimmed(s.Text(28, 12, 53)), "119");
+    EXPECT_EQ(Trimmed(s.Text(28, 13, 53)), "9");
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(s.cursor_row(), 14);
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  }
+  {
+    // A screen too small for the panel: every record's values wrap and scroll it.
+    Board board(ManyUsers(120));
+    PtySession s({board.DataPath(), "Z", "9"}, board.path());
+    ASSERT_TRUE(s.WaitForText("user 10")) << s.Dump();
+    s.Resize(40, 12);
+    ASSERT_TRUE(s.WaitForText("user 30")) << s.Dump();
+    s.Resize(80, 25);
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(Trimmed(s.Text(28, 10, 53)), "user 119") << s.Dump();
+    EXPECT_EQ(Trimmed(s.Text(28, 11, 53)), "Yes");
+    EXPECT_EQ(Trimmed(s.Text(28, 12, 53)), "119");
+    EXPECT_EQ(Trimmed(s.Text(28, 13, 53)), "9");
+    EXPECT_EQ(s.cursor_row(), 14);
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  }
+}
+
+TEST(ShellTest, ResizedAtAPrompt) {
+  const std::string message = "Invalid Format! Please enter like C:\\QRX\\DATA\\";
+  TempDir dir;
+  PtySession s({"-c"}, dir.path());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  s.Resize(40, 12);
+  ASSERT_TRUE(s.WaitForRow(5, kPathPrompt.substr(0, 40))) << s.Dump();
+  EXPECT_EQ(s.Row(1), kBanner.substr(0, 40));
+  EXPECT_EQ(s.Row(6), "") << "the prompt's end lay outside the small screen";
+  EXPECT_EQ(s.cursor_row(), 5);
+  EXPECT_EQ(s.cursor_column(), 40) << "the cursor stays on the screen";
+  // Wrong answers now wrap at 40 columns and scroll the small screen, so that the last
+  // message and the prompt after it fill its four bottom rows.
+  for (int i = 1; i <= 4; ++i) s.Send("bad" + std::to_string(i) + "\r");
+  ASSERT_TRUE(s.WaitForRow(8, kPathPrompt.substr(40) + "bad4")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRow(12, kPathPrompt.substr(40))) << s.Dump();
+  EXPECT_EQ(s.Row(11), kPathPrompt.substr(0, 40)) << s.Dump();
+  EXPECT_EQ(s.Row(10), message.substr(40));
+  EXPECT_EQ(s.Row(9), message.substr(0, 40));
+  s.Resize(80, 25);
+  ASSERT_TRUE(s.WaitForRow(11, kPathPrompt.substr(0, 40))) << s.Dump();
+  EXPECT_EQ(s.Row(13), "") << "the wider screen shows no stale cells";
+  s.Send("C:\\X\\\r");
+  ASSERT_TRUE(s.WaitForText(Trimmed(kFlagPrompt))) << s.Dump();
+  EXPECT_EQ(s.Row(13), Trimmed(kFlagPrompt)) << "later output wraps at 80 columns again\n"
+                                             << s.Dump();
+  s.Send("Q\r12\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsValues(dir.path()), "C:\\X\\\r\nQ\r\n12\r\n");
+}
+
+// In a locale that is not UTF-8 only printable ASCII reaches the terminal, so a name cannot
+// smuggle a control sequence to an 8-bit terminal: the byte BE is ╛, which UTF-8 sends as
+// E2 95 9B, and 9B alone is such a terminal's CSI.
+TEST(ShellTest, ANonUnicodeLocaleGetsOnlyAscii) {
+  Board board({{"\xBE"
+                "1;1HHACKED",
+                1,
+                {{kZ, 1}}},
+               {"Z\x81rich \xC9\xCD\xBB", 2, {}}});
+  StartOptions options;
+  options.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
+  options.eight_bit_terminal = true;
+  PtySession s({board.DataPath(), "Z", "5"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Row(1), kBanner);
+  EXPECT_EQ(s.Dump().find("HACKED"), std::string::npos) << "the first name is long gone";
+  for (const char c : s.raw()) {
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "a byte above 127 was sent";
+  }
+  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "Zurich +-+") << s.Dump();
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+}
+
+TEST(ShellTest, ANonUnicodeLocaleShowsTheFirstNameAsAscii) {
+  Board board(
+      {{"\xBE"
+        "1;1HHACKED",
+        1,
+        {{kZ, 1}}}});
+  StartOptions options;
+  options.env = {{"LANG", "C"}, {"LC_ALL", "C"}};
+  options.eight_bit_terminal = true;
+  PtySession s({board.DataPath(), "Z", "5"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Row(1), kBanner);
+  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "+1;1HHACKED");
+}
+
+TEST(ShellTest, TheCLocaleIgnoresTypedBytesAbove127) {
+  TempDir dir;
+  StartOptions options;
+  options.env = {{"LC_ALL", "C"}};
+  options.eight_bit_terminal = true;
+  PtySession s({"-c"}, dir.path(), options);
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  // In the C locale typed bytes above 127 mean nothing and are ignored.
+  s.Send("C:\\\xDC\xC3\x9C\\\rZ\r5\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsValues(dir.path()), "C:\\\\\r\nZ\r\n5\r\n");
+}
+
+// A terminal that cannot place the cursor gets no screen: the job is done headless.
+TEST(ShellTest, ADumbTerminalRunsHeadless) {
+  Board board(ManyUsers(5));
+  StartOptions options;
+  options.env = {{"TERM", "dumb"}};
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.raw(), "");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+}
+
+// On a POSIX system the board's data lives under an absolute path, which passes question 1.
+TEST(ShellTest, APosixDataPathPassesTheFirstQuestion) {
+  Board board(ManyUsers(3));
+  PtySession s({"-c"}, board.path());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  s.Send("srv/board/\r");
+  ASSERT_TRUE(s.WaitForText("Invalid Format!")) << "a relative POSIX path still fails";
+  s.Send(board.DataPath() + "\rz\r-7\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsValues(board.path()), board.DataPath() + "\r\nz\r\n-7\r\n");
+  PtySession next({}, board.path());
+  EXPECT_EQ(next.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, -7));
+}
+
+}  // namespace
