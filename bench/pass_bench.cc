@@ -27,7 +27,7 @@ void WriteUsers(const std::string& path, int count) {
     FixtureUser u{"user number " + std::to_string(i), static_cast<std::int16_t>(i), {}};
     if (i % 3 == 0) u.flags = {{26, 1}};
     const auto r = testing_support::MakeRecord(u, i);
-    out.write(reinterpret_cast<const char*>(r.bytes.data()), userfile::kRecordSize);
+    out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
   }
 }
 

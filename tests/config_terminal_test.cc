@@ -149,7 +149,7 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   const auto bytes = ReadBytes(data_dir + "/user.lst");
   EXPECT_EQ(bytes[291], 0xFB) << "Ada has flag Z";
   EXPECT_EQ(bytes[292], 0xFF);
-  EXPECT_EQ(bytes[userfile::kRecordSize + 291], 2) << "Bram has not";
+  EXPECT_EQ(bytes[testing_support::kRecordBytes + 291], 2) << "Bram has not";
 }
 
 TEST(ConfigModeTest, TheExampleValuesGiveA101ByteFile) {

@@ -1,5 +1,6 @@
-// The pass over a user file too large to run with real pauses: in-process, on a console whose
-// pause does not wait.
+// The pass in-process, on a console whose pause does not wait: user files too large to run
+// with real pauses, a board that changes a record while the pass handles it, and a user file
+// laid out by hand.
 
 #include "userfile/grant_points.h"
 
@@ -16,45 +17,115 @@ namespace userfile {
 namespace {
 
 using testing_support::FixtureUser;
+using testing_support::kRecordBytes;
 using testing_support::MakeRecord;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+void StartHeadless() {
+  console::StartConsole(std::make_unique<testing_support::FakeTerminal>(false));
+}
 
 TEST(GrantPointsDeathTest, RewritesTheRightRecordsPastRecord32767) {
   testing_support::TempDir dir;
   const std::string path = dir.File("user.lst");
   constexpr int kRecords = 40000;
   const std::vector<int> flagged = {0, 32767, 32768, 32769, 39999};
+  auto user = [&](int i) {
+    FixtureUser u{"user " + std::to_string(i), static_cast<std::int16_t>(i % 1000), {}};
+    if (std::find(flagged.begin(), flagged.end(), i) != flagged.end()) u.flags = {{7, 1}};
+    return u;
+  };
   {
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < kRecords; ++i) {
-      FixtureUser u{"user " + std::to_string(i), static_cast<std::int16_t>(i % 1000), {}};
-      if (std::find(flagged.begin(), flagged.end(), i) != flagged.end()) u.flags = {{7, 1}};
-      const UserRecord r = MakeRecord(u, i);
-      out.write(reinterpret_cast<const char*>(r.bytes.data()), kRecordSize);
+      const auto r = MakeRecord(user(i), i);
+      out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
     }
   }
   EXPECT_EXIT(
       {
-        console::StartConsole(std::make_unique<testing_support::FakeTerminal>(false));
+        StartHeadless();
         GrantPoints(dir.path() + "/", "g", 4321);
       },
       testing::ExitedWithCode(0), "");
 
   std::ifstream in(path, std::ios::binary);
-  UserRecord r;
+  std::vector<std::uint8_t> got(kRecordBytes);
   for (int i = 0; i < kRecords; ++i) {
-    in.read(reinterpret_cast<char*>(r.bytes.data()), kRecordSize);
+    in.read(reinterpret_cast<char*>(got.data()), static_cast<std::streamsize>(got.size()));
     ASSERT_TRUE(in) << i;
-    const bool is_flagged = std::find(flagged.begin(), flagged.end(), i) != flagged.end();
-    UserRecord want = MakeRecord({"user " + std::to_string(i), static_cast<std::int16_t>(i % 1000),
-                                  is_flagged ? std::vector<std::pair<int, std::uint8_t>>{{7, 1}}
-                                             : std::vector<std::pair<int, std::uint8_t>>{}},
-                                 i);
-    if (is_flagged) {
-      want.bytes[291] = 4321 & 0xFF;
-      want.bytes[292] = 4321 >> 8;
-    }
-    ASSERT_EQ(r.bytes, want.bytes) << "record " << i;
+    auto want = MakeRecord(user(i), i);
+    if (!user(i).flags.empty()) testing_support::PutPoints(want, 0, 4321);
+    ASSERT_EQ(got, want) << "record " << i;
   }
+  EXPECT_EQ(in.peek(), EOF);
+}
+
+// A user file as a board writes it, laid out here byte by byte: three records of 2389 bytes,
+// the second with flag C set.
+TEST(GrantPointsDeathTest, AUserFileMadeByHand) {
+  testing_support::TempDir dir;
+  std::vector<std::uint8_t> file(3 * 2389, 0x11);
+  for (int r = 0; r < 3; ++r) {
+    std::uint8_t* record = file.data() + r * 2389;
+    record[0] = 2;  // the name: two characters
+    record[1] = 'U';
+    record[2] = static_cast<std::uint8_t>('0' + r);
+    for (int flag = 856; flag <= 881; ++flag) record[flag] = 0;
+  }
+  file[2389 + 855 + 3] = 1;  // record 1, flag C
+  WriteBytes(dir.File("user.lst"), file);
+  EXPECT_EXIT(
+      {
+        StartHeadless();
+        GrantPoints(dir.path() + "/", "c", -2);
+      },
+      testing::ExitedWithCode(0), "");
+  auto want = file;
+  want[2389 + 291] = 0xFE;  // -2, low byte first
+  want[2389 + 292] = 0xFF;
+  const auto got = ReadBytes(dir.File("user.lst"));
+  EXPECT_EQ(got.size(), 7167u);
+  EXPECT_EQ(got, want);
+}
+
+// The board changes a flagged record while the pass handles it: right after the read that
+// shows the record, before the pass rewrites it. The rewrite keeps the board's change.
+class BoardMeanwhile final : public UserFile {
+ public:
+  BoardMeanwhile(std::string path, int after_read) : path_(std::move(path)), at_(after_read) {}
+  void ReadRecord(UserRecord& record) override {
+    UserFile::ReadRecord(record);
+    if (++reads_ == at_) {
+      auto bytes = ReadBytes(path_);
+      for (std::size_t b = 1000; b < 1010; ++b) bytes[kRecordBytes + b] = 0xEE;
+      WriteBytes(path_, bytes);
+    }
+  }
+
+ private:
+  std::string path_;
+  int at_;
+  int reads_ = 0;
+};
+
+TEST(GrantPointsDeathTest, ChangesTheBoardMadeBeforeTheRewriteAreKept) {
+  testing_support::TempDir dir;
+  const std::vector<FixtureUser> users = {{"u0", 1, {}}, {"u1", 2, {{26, 1}}}, {"u2", 3, {}}};
+  const std::string path = dir.File("user.lst");
+  WriteBytes(path, testing_support::UserFileBytes(users));
+  // Reads: record 0, record 1 to show it, record 1 again before the rewrite, record 2.
+  EXPECT_EXIT(
+      {
+        StartHeadless();
+        BoardMeanwhile file(path, 2);
+        GrantPoints(dir.path() + "/", "Z", 700, file);
+      },
+      testing::ExitedWithCode(0), "");
+  auto want = testing_support::ExpectedAfterPass(users, 26, 700);
+  for (std::size_t b = 1000; b < 1010; ++b) want[kRecordBytes + b] = 0xEE;
+  EXPECT_EQ(ReadBytes(path), want);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "console/cp437.h"
 #include "support/emulator.h"
+#include "support/pc_glyphs.h"
 
 namespace console {
 namespace {
@@ -21,7 +21,7 @@ void ExpectShows(const Emulator& emu, const Screen& model) {
     for (int c = 0; c < model.columns(); ++c) {
       const Cell& want = model.At(c, r);
       const auto got = emu.Cell(c + 1, r + 1);
-      ASSERT_EQ(got.text, Utf8(Cp437Glyph(want.ch)))
+      ASSERT_EQ(got.text, Utf8(testing_support::kPcGlyphs[want.ch]))
           << "column " << c + 1 << " row " << r + 1 << "\n"
           << emu.Dump();
       if (!LooksBlank(want)) {
@@ -43,6 +43,22 @@ TEST(SgrOfTest, PcColoursMapToAnsiForegrounds) {
                {15, "\x1b[0;97m"}, {140, "\x1b[0;91;5m"}};
   for (const Case& c : cases) {
     EXPECT_EQ(SgrOf(AttrOfColour(static_cast<std::uint8_t>(c.colour))), c.sgr) << c.colour;
+  }
+}
+
+// With the terminal's attribute known, only what differs is sent.
+TEST(SgrOfTest, OnlyTheChangeAfterAKnownAttribute) {
+  struct Case {
+    int was;
+    int colour;
+    std::string sgr;
+  } cases[] = {{9, 14, "\x1b[93m"},   {14, 140, "\x1b[91;5m"}, {140, 14, "\x1b[93;25m"},
+               {140, 12, "\x1b[25m"}, {12, 140, "\x1b[5m"},    {0, 8, "\x1b[90m"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SgrOf(AttrOfColour(static_cast<std::uint8_t>(c.colour)),
+                    AttrOfColour(static_cast<std::uint8_t>(c.was))),
+              c.sgr)
+        << c.was << " to " << c.colour;
   }
 }
 
@@ -127,6 +143,68 @@ TEST(RendererTest, BottomRightCellAndFullRows) {
   ExpectShows(emu, model);
 }
 
+TEST(RendererTest, AfterInvalidateTheWholeScreenIsSentAgain) {
+  Screen model(30, 6);
+  Renderer renderer;
+  model.SetColour(14);
+  model.Write("kept on the screen");
+  renderer.Update(model);
+  Emulator emu(30, 6);
+  emu.Feed("garbage another program wrote\r\nmore of it");
+  renderer.Invalidate();
+  emu.Feed(renderer.Update(model));
+  ExpectShows(emu, model);
+}
+
+TEST(RendererTest, AResizedScreenIsSentWhole) {
+  Screen model(40, 10);
+  Renderer renderer;
+  model.Write("a row that is cut by the resize, and more");
+  renderer.Update(model);
+  model.Resize(20, 5);
+  Emulator emu(20, 5);
+  emu.Feed(renderer.Update(model));
+  ExpectShows(emu, model);
+}
+
+TEST(RendererTest, AnAsciiTerminalGetsOnlyPrintableAscii) {
+  Screen model(32, 9);
+  Renderer renderer(Charset::kAscii);
+  for (int b = 0; b < 256; ++b) {
+    if (b == 7 || b == 8 || b == 10 || b == 13) continue;
+    const char c = static_cast<char>(b);
+    model.Write(std::string_view(&c, 1));
+  }
+  const std::string sent = renderer.Update(model);
+  for (const char c : sent) {
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    if (c != '\x1b' && c != '\r' && c != '\n' && c != '\b') {
+      ASSERT_GE(c, ' ');
+    }
+  }
+  Screen box(10, 2);
+  Renderer box_renderer(Charset::kAscii);
+  box.Write("\xC9\xCD\xBB\xBA\x82\x9A\xB1\x01");
+  Emulator emu(10, 2, false);
+  emu.Feed(box_renderer.Update(box));
+  EXPECT_EQ(emu.Row(1), "+-+|eU??");
+}
+
+// A screen kept smaller than its terminal (past the largest size the console keeps) must not
+// scroll by line feeds, which would scroll the taller terminal at another row.
+TEST(RendererTest, AScreenShorterThanItsTerminalScrollsByRedrawing) {
+  Screen model(20, 4);
+  Emulator emu(20, 8);
+  Renderer renderer;
+  renderer.set_scrolls_with_terminal(false);
+  for (int i = 0; i < 9; ++i) {
+    model.Write("line " + std::to_string(i) + "\r\n");
+    emu.Feed(renderer.Update(model));
+  }
+  ExpectShows(emu, model);
+  for (int row = 5; row <= 8; ++row) EXPECT_EQ(emu.Row(row), "") << row;
+}
+
 // Random writes, moves, colours, clears and scrolls with updates in between: whatever the
 // sequence, the terminal ends up showing exactly the model.
 TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {
@@ -148,6 +226,14 @@ TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {
           break;
         case 2:
           if (rng() % 8 == 0) model.Clear();
+          if (rng() % 16 == 0) {
+            // The terminal is resized, and the screen with it.
+            const int c = 10 + static_cast<int>(rng() % 71);
+            const int r = 3 + static_cast<int>(rng() % 23);
+            model.Resize(c, r);
+            emu.Resize(c, r);
+            renderer.Invalidate();
+          }
           break;
         case 3:
           model.Write("\r\n");

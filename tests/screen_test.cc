@@ -119,5 +119,54 @@ TEST(ScreenTest, EraseBackGoesToTheEndOfTheRowAboveAtARowStart) {
   EXPECT_EQ(s.cursor_y(), 0);
 }
 
+TEST(ScreenTest, ResizeKeepsTheSharedCellsBlanksNewOnesAndKeepsTheCursorOnTheScreen) {
+  Screen s(6, 4);
+  s.Write("abcdef012345ghijkl");
+  s.MoveCursor(6, 4);
+  s.Resize(3, 2);
+  EXPECT_EQ(RowText(s, 0), "abc");
+  EXPECT_EQ(RowText(s, 1), "012");
+  EXPECT_EQ(s.cursor_x(), 2);
+  EXPECT_EQ(s.cursor_y(), 1);
+  s.Resize(5, 3);
+  EXPECT_EQ(RowText(s, 0), "abc  ");
+  EXPECT_EQ(RowText(s, 1), "012  ");
+  EXPECT_EQ(RowText(s, 2), "     ");
+  // Later writes wrap and scroll at the new size.
+  s.MoveCursor(4, 3);
+  s.Write("XYZ");
+  EXPECT_EQ(s.scroll_count(), 1u);
+  EXPECT_EQ(RowText(s, 1), "   XY");
+  EXPECT_EQ(RowText(s, 2).substr(0, 1), "Z");
+}
+
+TEST(ScreenTest, NotesWhichCellsOfEachRowChanged) {
+  Screen s(10, 4);
+  s.TakeChanges();
+  s.MoveCursor(3, 2);
+  s.Write("abc");
+  s.MoveCursor(8, 2);
+  s.Write("d");
+  s.MoveCursor(1, 4);
+  s.Write("e");
+  EXPECT_EQ(s.ChangeOf(0).empty(), true);
+  EXPECT_EQ(s.ChangeOf(1).first, 2);
+  EXPECT_EQ(s.ChangeOf(1).end, 8);
+  EXPECT_EQ(s.ChangeOf(2).empty(), true);
+  EXPECT_EQ(s.ChangeOf(3).first, 0);
+  EXPECT_EQ(s.ChangeOf(3).end, 1);
+  s.TakeChanges();
+  EXPECT_TRUE(s.ChangeOf(1).empty());
+  s.MoveCursor(5, 1);
+  s.Write("\r\n\b");  // moves only
+  for (int y = 0; y < 4; ++y) EXPECT_TRUE(s.ChangeOf(y).empty()) << y;
+  s.MoveCursor(1, 4);
+  s.Write("\r\n");  // scrolls: every row moved
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(s.ChangeOf(y).end, 10) << y;
+  s.TakeChanges();
+  s.Clear();
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(s.ChangeOf(y).end, 10) << y;
+}
+
 }  // namespace
 }  // namespace console

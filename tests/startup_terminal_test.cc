@@ -178,8 +178,8 @@ TEST(StartupTest, ABreakEndsTheProgramWith255) {
     std::size_t rewritten = 0;
     bool seen_old = false;
     for (std::size_t r = 0; r < users.size(); ++r) {
-      const auto begin = static_cast<long>(r * userfile::kRecordSize);
-      const auto end = begin + static_cast<long>(userfile::kRecordSize);
+      const auto begin = static_cast<long>(r * testing_support::kRecordBytes);
+      const auto end = begin + static_cast<long>(testing_support::kRecordBytes);
       const std::vector<std::uint8_t> got(after.begin() + begin, after.begin() + end);
       const bool is_new = got == std::vector<std::uint8_t>(all.begin() + begin, all.begin() + end);
       const bool is_old =

@@ -85,8 +85,8 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   file.Close();
   ASSERT_EQ(IoStatus, 0);
   auto want = UserFileBytes(users);
-  want[kRecordSize + 291] = 0xF9;
-  want[kRecordSize + 292] = 0xFF;
+  want[testing_support::kRecordBytes + 291] = 0xF9;
+  want[testing_support::kRecordBytes + 292] = 0xFF;
   EXPECT_EQ(ReadBytes(path), want);
 }
 
@@ -125,8 +125,8 @@ TEST_F(UserFileTest, AFileCutAtEveryPositionReadsItsWholeRecordsThenFails) {
       if (IoStatus != 0) break;
       ++whole;
     }
-    ASSERT_EQ(whole, size / kRecordSize) << size;
-    ASSERT_EQ(console::TakeIoStatus(), size % kRecordSize == 0 ? 0 : 100) << size;
+    ASSERT_EQ(whole, size / testing_support::kRecordBytes) << size;
+    ASSERT_EQ(console::TakeIoStatus(), size % testing_support::kRecordBytes == 0 ? 0 : 100) << size;
     file.Close();
     ASSERT_EQ(ReadBytes(path), cut) << size;
   }

@@ -22,7 +22,7 @@ class FakeTerminal final : public console::Terminal {
     sent_ += bytes;
     sends_.emplace_back(bytes);
   }
-  bool Busy() override { return false; }
+  bool Busy() override { return busy_; }
   void Drain() override {}
   int ReadByte(int) override {
     if (keys_.empty()) return console::kReadEnded;
@@ -36,6 +36,8 @@ class FakeTerminal final : public console::Terminal {
   void Suspend() override {}
   void Restore() override {}
 
+  /// A terminal that cannot take more now, as a slow line is while it drains.
+  void set_busy(bool busy) { busy_ = busy; }
   void Type(const std::string& bytes) { keys_.insert(keys_.end(), bytes.begin(), bytes.end()); }
   /// Everything sent, and each piece as it was handed over.
   const std::string& sent() const { return sent_; }
@@ -50,6 +52,7 @@ class FakeTerminal final : public console::Terminal {
   std::vector<std::string> sends_;
   std::deque<char> keys_;
   int waits_ = 0;
+  bool busy_ = false;
 };
 
 }  // namespace testing_support

@@ -1,15 +1,20 @@
 #pragma once
-// Small user files for tests: records whose unnamed bytes hold a pattern that differs from
-// record to record, so a stray change anywhere in a record shows.
+// Small user files for tests, built by hand apart from the code under test: records of 2389
+// bytes whose unnamed bytes hold a pattern that differs from record to record, so a stray
+// change anywhere in a record shows.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "userfile/user_record.h"
-
 namespace testing_support {
+
+/// The size of a user record, and the places of its fields, as the board lays them out.
+constexpr std::size_t kRecordBytes = 2389;
+constexpr std::size_t kPointsAt = 291;  // low byte, then high byte
+constexpr std::size_t kFlagOfA = 856;   // the flag of letter k is at 855 + k
 
 struct FixtureUser {
   std::string name;
@@ -18,10 +23,13 @@ struct FixtureUser {
   std::vector<std::pair<int, std::uint8_t>> flags;
 };
 
-userfile::UserRecord MakeRecord(const FixtureUser& user, int index);
+/// The bytes of one record, the `index`-th of its file.
+std::vector<std::uint8_t> MakeRecord(const FixtureUser& user, int index);
 std::vector<std::uint8_t> UserFileBytes(const std::vector<FixtureUser>& users);
 /// The file a correct pass leaves: `points` in every record whose flag `letter` is set.
 std::vector<std::uint8_t> ExpectedAfterPass(const std::vector<FixtureUser>& users, int letter,
                                             std::int16_t points);
+/// Puts `points` in the balance of the record that starts at `record` in `bytes`.
+void PutPoints(std::vector<std::uint8_t>& bytes, std::size_t record, std::int16_t points);
 
 }  // namespace testing_support
