@@ -39,7 +39,7 @@ void BM_PanelUpdate(benchmark::State& state) {
   std::size_t bytes = 0;
   int i = 0;
   for (auto _ : state) {
-    screen.SetColour(14);
+    screen.SetColor(14);
     screen.MoveCursor(28, 10);
     screen.Write("user number " + std::to_string(i) + "                   \r\n");
     screen.MoveCursor(28, 12);

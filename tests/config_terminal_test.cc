@@ -5,22 +5,26 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
 #include "support/pty_session.h"
+#include "support/report.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using testing_support::Board;
+using testing_support::ExpectShown;
+using testing_support::IsReport;
 using testing_support::PtySession;
 using testing_support::ReadBytes;
 using testing_support::RunHeadless;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
+const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
 const std::string kTitle = "                      Configuration Mode!";
 const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
 const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
@@ -41,15 +45,6 @@ std::string SettingsText(const std::string& dir) {
   return {bytes.begin(), bytes.end()};
 }
 
-void ExpectColour(const PtySession& s, int column, int row, int length, int colour, bool blink) {
-  for (int c = column; c < column + length; ++c) {
-    if (s.Cell(c, row).text == " ") continue;
-    EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row << "\n"
-                                                 << s.Dump();
-    EXPECT_EQ(s.Cell(c, row).blink, blink) << "column " << c << " row " << row;
-  }
-}
-
 // Types an answer at the prompt that stands on `row` and waits for what follows it.
 void Answer(PtySession& s, const std::string& typed, const std::string& then) {
   s.Send(typed + "\r");
@@ -59,14 +54,13 @@ void Answer(PtySession& s, const std::string& typed, const std::string& then) {
 void ExpectPrompt(const PtySession& s, int row, const std::string& prompt,
                   const std::string& answer) {
   EXPECT_EQ(s.Row(row), Shown(prompt + answer)) << s.Dump();
-  ExpectColour(s, 1, row, static_cast<int>(prompt.size()), 9, false);
-  ExpectColour(s, static_cast<int>(prompt.size()) + 1, row, static_cast<int>(answer.size()), 15,
-               false);
+  ExpectShown(s, 1, row, prompt, 9);
+  ExpectShown(s, static_cast<int>(prompt.size()) + 1, row, answer, 15);
 }
 
 void ExpectMessage(const PtySession& s, int row, const std::string& message) {
   EXPECT_EQ(s.Row(row), Shown(message));
-  ExpectColour(s, 1, row, static_cast<int>(message.size()), 12, true);
+  ExpectShown(s, 1, row, message, 12, true);
 }
 
 TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
@@ -81,11 +75,9 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
 
   PtySession s({"-c"}, board.path());
   ASSERT_TRUE(s.WaitForText(Shown(kPathPrompt))) << s.Dump();
-  EXPECT_EQ(s.Row(1), "         Tallyquill!  v1.2  - file points for flagged users");
-  ExpectColour(s, 1, 1, 80, 14, false);
+  ExpectShown(s, 1, 1, kBanner, 14);
   EXPECT_EQ(s.Row(2), "");
-  EXPECT_EQ(s.Row(3), kTitle);
-  ExpectColour(s, 1, 3, 80, 5, false);
+  ExpectShown(s, 1, 3, kTitle, 5);
   EXPECT_EQ(s.Row(4), "");
   EXPECT_EQ(s.cursor_row(), 5);
   EXPECT_EQ(s.cursor_column(), static_cast<int>(kPathPrompt.size()) + 1);
@@ -109,7 +101,7 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   Answer(s, "z", Shown(kPointsPrompt));
 
   // Seven failures in a row run past the bottom row: the screen scrolls, each line keeping
-  // the colour it was written in.
+  // the color it was written in.
   for (const std::string bad : {"32001", "12a", "12 ", "", "WRONG", "40000", "1.5"}) {
     s.Send(bad + "\r");
   }
@@ -119,7 +111,7 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   ExpectMessage(s, 24, kPointsMessage);
   ExpectPrompt(s, 25, kPointsPrompt, "");
   EXPECT_EQ(s.Row(1), kPathPrompt + "C:") << "the first screen scrolled up by four rows";
-  ExpectColour(s, 1, 1, static_cast<int>(kPathPrompt.size()), 9, false);
+  ExpectShown(s, 1, 1, kPathPrompt, 9);
   ExpectMessage(s, 2, kPathMessage);
 
   s.Send("-5\r");
@@ -130,11 +122,10 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   EXPECT_EQ(s.Row(3), kTitle);
   for (int row : {2, 4, 5, 6, 9, 10}) EXPECT_EQ(s.Row(row), "") << row << "\n" << s.Dump();
   EXPECT_EQ(s.Row(7), "Creating your configuration file in CURRENT DIRECTORY!!!!!");
-  EXPECT_EQ(s.Row(8), "Make sure you run this in the SAME directory as THE .CFG!!!");
-  ExpectColour(s, 1, 7, 80, 10, false);
-  ExpectColour(s, 1, 8, 80, 10, false);
+  ExpectShown(s, 1, 7, "Creating your configuration file in CURRENT DIRECTORY!!!!!", 10);
+  ExpectShown(s, 1, 8, "Make sure you run this in the SAME directory as THE .CFG!!!", 10);
   EXPECT_EQ(s.Row(11), "Please restart the program!");
-  ExpectColour(s, 1, 11, 80, 4, false);
+  ExpectShown(s, 1, 11, "Please restart the program!", 4);
   EXPECT_EQ(s.cursor_row(), 12);
   EXPECT_EQ(s.cursor_column(), 1);
   EXPECT_TRUE(s.EchoAndLineModeOn());
@@ -245,9 +236,7 @@ TEST(ConfigModeTest, ASettingsFileThatCannotBeReplacedFailsAfterTheNotices) {
     s.Send("C:\\X\\\rZ\r5\r");
     const auto result = s.WaitExit();
     EXPECT_EQ(result.status, 5);
-    EXPECT_TRUE(std::regex_match(result.out,
-                                 std::regex("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << result.out;
+    EXPECT_TRUE(IsReport(result.out, 5));
     EXPECT_EQ(s.Row(8), "Make sure you run this in the SAME directory as THE .CFG!!!");
     EXPECT_EQ(s.Row(11), "") << "no request to restart";
     EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
@@ -264,9 +253,7 @@ TEST(ConfigModeTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile) {
   // Files may grow to 40 bytes only: the new file stops in its third line.
   const auto result = RunHeadless({"-c"}, dir.path(), "C:\\QRX\\DATA\\\nZ\n32000\n", 40);
   EXPECT_EQ(result.status, 101);
-  EXPECT_TRUE(std::regex_match(result.out,
-                               std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << result.out;
+  EXPECT_TRUE(IsReport(result.out, 101));
   EXPECT_EQ(SettingsText(dir.path()), old);
   EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
 }

@@ -4,17 +4,21 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <regex>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
 #include "support/pty_session.h"
+#include "support/report.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using testing_support::Board;
+using testing_support::ExpectShown;
 using testing_support::FixtureUser;
+using testing_support::IsReport;
 using testing_support::PtySession;
 using testing_support::RunHeadless;
 
@@ -27,25 +31,16 @@ const std::vector<FixtureUser> kUsers = {
     {"Dov Marsh", 300, {}},
 };
 
-void ExpectColoured(const PtySession& s, int column, int row, const std::string& text, int colour) {
-  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text) << "row " << row << "\n"
-                                                                      << s.Dump();
-  for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
-    if (text[static_cast<std::size_t>(c - column)] == ' ') continue;
-    EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row;
-  }
-}
-
 void ExpectHeaderAndLabels(const PtySession& s, const std::string& flag,
                            const std::string& points) {
   const std::string header =
       "            Giving all users with flag " + flag + " " + points + " filepoints";
   EXPECT_EQ(s.Row(4), header);
-  ExpectColoured(s, 1, 4, header, 5);
-  ExpectColoured(s, 10, 10, "User Name      : ", 9);
-  ExpectColoured(s, 10, 11, flag + " Flag?        : ", 9);
-  ExpectColoured(s, 10, 12, "User Old Fpts  : ", 9);
-  ExpectColoured(s, 10, 13, "User New Ftps  : ", 9);
+  ExpectShown(s, 1, 4, header, 5);
+  ExpectShown(s, 10, 10, "User Name      : ", 9);
+  ExpectShown(s, 10, 11, flag + " Flag?        : ", 9);
+  ExpectShown(s, 10, 12, "User Old Fpts  : ", 9);
+  ExpectShown(s, 10, 13, "User New Ftps  : ", 9);
 }
 
 // What the status panel's value column shows, 30 cells from column 28.
@@ -65,11 +60,11 @@ TEST(PassTest, ATypicalRunGrantsThePointsToFlaggedUsersOnly) {
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
   ExpectHeaderAndLabels(s, "Z", "500");
   // The last record, Dov Marsh, has no flag Z.
-  ExpectColoured(s, 28, 10, "Dov Marsh", 14);
+  ExpectShown(s, 28, 10, "Dov Marsh", 14);
   EXPECT_EQ(Value(s, 10), Padded("Dov Marsh"));
-  ExpectColoured(s, 28, 11, "No", 14);
+  ExpectShown(s, 28, 11, "No", 14);
   EXPECT_EQ(Value(s, 11), Padded("No"));
-  ExpectColoured(s, 28, 12, "300", 14);
+  ExpectShown(s, 28, 12, "300", 14);
   EXPECT_EQ(Value(s, 12), Padded("300"));
   EXPECT_EQ(Value(s, 13), Padded("300"));
   EXPECT_EQ(s.Row(14), "");
@@ -164,50 +159,65 @@ TEST(PassTest, ANameLongerThan34CharactersWrapsToTheNextRow) {
   EXPECT_EQ(Value(s, 11), Padded("No"));
 }
 
+// Each failure ends the pass with the report, its code as exit status, the header and labels
+// shown, and the user file as far as the pass got.
 TEST(PassTest, FailuresEndWithTheRunTimeErrorReport) {
+  const std::vector<FixtureUser> users = {
+      {"u1", 1, {{kZ, 1}}}, {"u2", 2, {{kZ, 1}}}, {"u3", 3, {}}};
   struct Case {
     const char* what;
     int code;
-  } cases[] = {{"partial record", 100},
-               {"missing file", 2},
-               {"missing directory", 3},
-               {"no final separator", 2},
-               {"read-only file", 5}};
+    // Readies the board; gives the data path to run with and the user file to expect after.
+    std::function<std::string(Board&, std::vector<std::uint8_t>& want)> setup;
+  } cases[] = {
+      {"partial record", 100,
+       [](Board& board, std::vector<std::uint8_t>& want) {
+         auto bytes = board.Original();
+         bytes.insert(bytes.end(), 10, 0xAB);
+         testing_support::WriteBytes(board.UserFilePath(), bytes);
+         want = board.AfterPass(kZ, 77);
+         want.insert(want.end(), 10, 0xAB);
+         return board.DataPath();
+       }},
+      {"missing file", 2,
+       [](Board& board, std::vector<std::uint8_t>&) {
+         unlink(board.UserFilePath().c_str());
+         return board.DataPath();
+       }},
+      {"missing directory", 3,
+       [](Board& board, std::vector<std::uint8_t>& want) {
+         want = board.Original();
+         return board.DataPath() + "gone/";
+       }},
+      {"no final separator", 2,
+       [](Board& board, std::vector<std::uint8_t>& want) {
+         want = board.Original();
+         return board.path();
+       }},
+      {"read-only file", 5,
+       [](Board& board, std::vector<std::uint8_t>& want) {
+         chmod(board.UserFilePath().c_str(), 0444);
+         want = board.Original();
+         return board.DataPath();
+       }},
+  };
   for (const Case& c : cases) {
-    std::vector<FixtureUser> users = {{"u1", 1, {{kZ, 1}}}, {"u2", 2, {{kZ, 1}}}, {"u3", 3, {}}};
     Board board(users);
-    std::string data_path = board.DataPath();
-    std::vector<std::uint8_t> want = board.AfterPass(kZ, 77);
-    if (c.code == 100) {
-      auto bytes = board.Original();
-      bytes.insert(bytes.end(), 10, 0xAB);
-      testing_support::WriteBytes(board.UserFilePath(), bytes);
-      want.insert(want.end(), 10, 0xAB);
-    } else if (c.code == 5) {
-      ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
-      want = board.Original();
-    } else if (std::string(c.what) == "missing file") {
-      unlink(board.UserFilePath().c_str());
-    } else if (c.code == 3) {
-      data_path += "gone/";
-    } else {
-      data_path.pop_back();
-    }
+    std::vector<std::uint8_t> want;
+    const std::string data_path = c.setup(board, want);
     PtySession s({data_path, "Z", "77"}, board.path());
     const auto result = s.WaitExit();
     EXPECT_EQ(result.status, c.code) << c.what;
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "Runtime error %03d at ", c.code);
-    EXPECT_TRUE(std::regex_match(
-        result.out, std::regex(std::string(prefix) + "[0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << c.what << ": " << result.out;
+    EXPECT_TRUE(IsReport(result.out, c.code)) << c.what;
     ExpectHeaderAndLabels(s, "Z", "77");
-    if (c.code == 100 || c.code == 5) {
-      EXPECT_EQ(board.UserFile(), want) << c.what;
-    }
-    if (c.code == 100) {
-      EXPECT_EQ(Value(s, 10), Padded("u3")) << "all three whole records were handled";
-    }
+    EXPECT_EQ(board.UserFile(), want) << c.what;
+  }
+  {
+    Board board(users);
+    std::vector<std::uint8_t> want;
+    PtySession s({cases[0].setup(board, want), "Z", "77"}, board.path());
+    s.WaitExit();
+    EXPECT_EQ(Value(s, 10), Padded("u3")) << "all three whole records were handled";
   }
 }
 
@@ -257,8 +267,7 @@ TEST(PassTest, WithoutATerminalAFailureIsStillReported) {
   Board board(kUsers);
   const auto result = RunHeadless({board.DataPath() + "nowhere/", "Z", "64"}, board.path());
   EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(std::regex_match(result.out,
-                               std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+  EXPECT_TRUE(IsReport(result.out, 3));
 }
 
 // Each record is followed by a 10 ms pause, so N records take at least N x 10 ms. Only the

@@ -15,7 +15,7 @@ using testing_support::Emulator;
 using testing_support::Utf8;
 
 // Every cell the emulator shows must be the model's: its glyph, and for a visible glyph its
-// colour and blink; and the cursor must stand where the model has it.
+// color and blink; and the cursor must stand where the model has it.
 void ExpectShows(const Emulator& emu, const Screen& model) {
   for (int r = 0; r < model.rows(); ++r) {
     for (int c = 0; c < model.columns(); ++c) {
@@ -34,15 +34,15 @@ void ExpectShows(const Emulator& emu, const Screen& model) {
   EXPECT_EQ(emu.cursor_row(), model.cursor_y() + 1);
 }
 
-TEST(SgrOfTest, PcColoursMapToAnsiForegrounds) {
+TEST(SgrOfTest, PcColorsMapToAnsiForegrounds) {
   struct Case {
-    int colour;
+    int color;
     std::string sgr;
   } cases[] = {{0, "\x1b[0;30m"},  {1, "\x1b[0;34m"},    {4, "\x1b[0;31m"},  {5, "\x1b[0;35m"},
                {7, "\x1b[0;37m"},  {9, "\x1b[0;94m"},    {10, "\x1b[0;92m"}, {14, "\x1b[0;93m"},
                {15, "\x1b[0;97m"}, {140, "\x1b[0;91;5m"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(SgrOf(AttrOfColour(static_cast<std::uint8_t>(c.colour))), c.sgr) << c.colour;
+    EXPECT_EQ(SgrOf(AttrOfColor(static_cast<std::uint8_t>(c.color))), c.sgr) << c.color;
   }
 }
 
@@ -50,28 +50,28 @@ TEST(SgrOfTest, PcColoursMapToAnsiForegrounds) {
 TEST(SgrOfTest, OnlyTheChangeAfterAKnownAttribute) {
   struct Case {
     int was;
-    int colour;
+    int color;
     std::string sgr;
   } cases[] = {{9, 14, "\x1b[93m"},   {14, 140, "\x1b[91;5m"}, {140, 14, "\x1b[93;25m"},
                {140, 12, "\x1b[25m"}, {12, 140, "\x1b[5m"},    {0, 8, "\x1b[90m"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(SgrOf(AttrOfColour(static_cast<std::uint8_t>(c.colour)),
-                    AttrOfColour(static_cast<std::uint8_t>(c.was))),
+    EXPECT_EQ(SgrOf(AttrOfColor(static_cast<std::uint8_t>(c.color)),
+                    AttrOfColor(static_cast<std::uint8_t>(c.was))),
               c.sgr)
-        << c.was << " to " << c.colour;
+        << c.was << " to " << c.color;
   }
 }
 
-TEST(RendererTest, ShowsTextColoursBlinkAndCursor) {
+TEST(RendererTest, ShowsTextColorsBlinkAndCursor) {
   Screen model(80, 25);
   Emulator emu(80, 25);
   Renderer renderer;
-  model.SetColour(14);
+  model.SetColor(14);
   model.Write("Banner\r\n");
-  model.SetColour(140);
+  model.SetColor(140);
   model.MoveCursor(11, 10);
   model.Write("Blinking light red");
-  model.SetColour(9);
+  model.SetColor(9);
   model.MoveCursor(70, 20);
   model.Write("wraps past the edge");
   emu.Feed(renderer.Update(model));
@@ -102,7 +102,7 @@ TEST(RendererTest, LaterUpdatesSendOnlyWhatChanged) {
   EXPECT_EQ(renderer.Update(model), "") << "nothing changed, nothing to send";
 
   model.MoveCursor(18, 1);
-  model.Write("s");  // same text, same colour, cursor back where it was
+  model.Write("s");  // same text, same color, cursor back where it was
   model.MoveCursor(25, 1);
   EXPECT_EQ(renderer.Update(model), "");
 
@@ -146,7 +146,7 @@ TEST(RendererTest, BottomRightCellAndFullRows) {
 TEST(RendererTest, AfterInvalidateTheWholeScreenIsSentAgain) {
   Screen model(30, 6);
   Renderer renderer;
-  model.SetColour(14);
+  model.SetColor(14);
   model.Write("kept on the screen");
   renderer.Update(model);
   Emulator emu(30, 6);
@@ -205,7 +205,7 @@ TEST(RendererTest, AScreenShorterThanItsTerminalScrollsByRedrawing) {
   for (int row = 5; row <= 8; ++row) EXPECT_EQ(emu.Row(row), "") << row;
 }
 
-// Random writes, moves, colours, clears and scrolls with updates in between: whatever the
+// Random writes, moves, colors, clears and scrolls with updates in between: whatever the
 // sequence, the terminal ends up showing exactly the model.
 TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {
   std::mt19937 rng(20261222);
@@ -218,7 +218,7 @@ TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {
     for (int step = 0; step < 60; ++step) {
       switch (rng() % 7) {
         case 0:
-          model.SetColour(static_cast<std::uint8_t>(rng() % 256));
+          model.SetColor(static_cast<std::uint8_t>(rng() % 256));
           break;
         case 1:
           model.MoveCursor(static_cast<int>(rng() % (columns + 2)),

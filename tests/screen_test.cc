@@ -13,17 +13,17 @@ std::string RowText(const Screen& s, int row) {
   return text;
 }
 
-TEST(AttrOfColourTest, LowNibbleIsForegroundHighBitsBlink) {
+TEST(AttrOfColorTest, LowNibbleIsForegroundHighBitsBlink) {
   struct Case {
-    int colour;
+    int color;
     int foreground;
     bool blink;
   } cases[] = {{0, 0, false},   {5, 5, false},   {15, 15, false}, {16, 0, true},
                {140, 12, true}, {0x94, 4, true}, {255, 15, true}};
   for (const Case& c : cases) {
-    const Attr a = AttrOfColour(static_cast<std::uint8_t>(c.colour));
-    EXPECT_EQ(a.foreground, c.foreground) << c.colour;
-    EXPECT_EQ(a.blink, c.blink) << c.colour;
+    const Attr a = AttrOfColor(static_cast<std::uint8_t>(c.color));
+    EXPECT_EQ(a.foreground, c.foreground) << c.color;
+    EXPECT_EQ(a.blink, c.blink) << c.color;
   }
 }
 
@@ -49,11 +49,11 @@ TEST(ScreenTest, WritingTheBottomRightCellScrollsAtOnce) {
   EXPECT_EQ(s.cursor_y(), 1);
 }
 
-TEST(ScreenTest, LineEndOnTheLastRowScrollsKeepingEachRowsColour) {
+TEST(ScreenTest, LineEndOnTheLastRowScrollsKeepingEachRowsColor) {
   Screen s(5, 2);
-  s.SetColour(14);
+  s.SetColor(14);
   s.Write("a\r\n");
-  s.SetColour(9);
+  s.SetColor(9);
   s.Write("b\r\n");
   EXPECT_EQ(s.At(0, 0).ch, 'b');
   EXPECT_EQ(s.At(0, 0).attr.foreground, 9);
@@ -81,10 +81,10 @@ TEST(ScreenTest, ControlBytes) {
   EXPECT_EQ(s.At(3, 1).ch, 0x7F);
 }
 
-TEST(ScreenTest, ClearedCellsTakeTheCurrentColour) {
+TEST(ScreenTest, ClearedCellsTakeTheCurrentColor) {
   Screen s(6, 2);
   s.Write("abc");
-  s.SetColour(140);
+  s.SetColor(140);
   s.Clear();
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 6; ++c) {

@@ -4,37 +4,29 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
 #include "support/pty_session.h"
+#include "support/report.h"
+#include "support/screen_checks.h"
 
 namespace {
 
 using testing_support::Board;
+using testing_support::ExpectShown;
 using testing_support::FixtureUser;
+using testing_support::IsReport;
 using testing_support::PtySession;
 
 constexpr char kBanner[] = "         Tallyquill!  v1.2  - file points for flagged users";
 
 const std::vector<FixtureUser> kUsers = {{"Ada Quill", 10, {{26, 1}}}, {"Bram Tally", 20, {}}};
 
-void ExpectRun(const PtySession& s, int column, int row, const std::string& text, int colour,
-               bool blink) {
-  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text) << "row " << row << "\n"
-                                                                      << s.Dump();
-  for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
-    if (text[static_cast<std::size_t>(c - column)] == ' ') continue;
-    EXPECT_EQ(s.Cell(c, row).foreground, colour) << "column " << c << " row " << row;
-    EXPECT_EQ(s.Cell(c, row).blink, blink) << "column " << c << " row " << row;
-  }
-}
-
 void ExpectBanner(const PtySession& s) {
   EXPECT_EQ(s.Row(1), kBanner);
-  ExpectRun(s, 1, 1, kBanner, 14, false);
+  ExpectShown(s, 1, 1, kBanner, 14, false);
 }
 
 void ExpectUsageScreen(PtySession& s) {
@@ -42,9 +34,9 @@ void ExpectUsageScreen(PtySession& s) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "") << "nothing on standard output";
   ExpectBanner(s);
-  ExpectRun(s, 11, 10, "Error! Cfgfile not found, so you must enter the parameters!", 12, true);
-  ExpectRun(s, 20, 12, "Usage : TALQUIL pathtodata flag filepoints", 15, false);
-  ExpectRun(s, 18, 14, "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000", 9, false);
+  ExpectShown(s, 11, 10, "Error! Cfgfile not found, so you must enter the parameters!", 12, true);
+  ExpectShown(s, 20, 12, "Usage : TALQUIL pathtodata flag filepoints", 15, false);
+  ExpectShown(s, 18, 14, "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000", 9, false);
   for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15}) EXPECT_EQ(s.Row(row), "") << row;
   EXPECT_EQ(s.cursor_column(), 1);
   EXPECT_EQ(s.cursor_row(), 15);
@@ -82,7 +74,7 @@ void ExpectNotANumber(PtySession& s, const std::string& points_text) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   const std::string line = "Sorry, but " + points_text + " is not a number!";
-  ExpectRun(s, 10, 10, line, 12, true);
+  ExpectShown(s, 10, 10, line, 12, true);
   for (int row = 1; row <= 25; ++row) {
     if (row != 10) {
       EXPECT_EQ(s.Row(row), "") << "the screen was cleared: row " << row;
@@ -121,9 +113,7 @@ TEST(StartupTest, AFailedFileOperationEndsWithTheRunTimeErrorReport) {
   PtySession s({dir.path() + "/no-such-folder/", "Z", "5"}, dir.path());
   const auto result = s.WaitExit();
   EXPECT_EQ(result.status, 3);
-  EXPECT_TRUE(std::regex_match(result.out,
-                               std::regex("Runtime error 003 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << result.out;
+  EXPECT_TRUE(IsReport(result.out, 3));
   ExpectBanner(s);
   EXPECT_TRUE(s.EchoAndLineModeOn());
 }

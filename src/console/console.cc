@@ -112,8 +112,8 @@ void AnswerBreak() {
 void ClearScreen() {
   Get().screen.Clear();
 }
-void SetTextColor(std::uint8_t colour) {
-  Get().screen.SetColour(colour);
+void SetTextColor(std::uint8_t color) {
+  Get().screen.SetColor(color);
 }
 void MoveCursor(int column, int row) {
   Get().screen.MoveCursor(column, row);

@@ -1,6 +1,6 @@
 #pragma once
-// The colour text console the program writes on and reads typed lines from. Positions are
-// (column, row) counted from 1; colours are PC colour numbers (0-15, blinking with any of
+// The color text console the program writes on and reads typed lines from. Positions are
+// (column, row) counted from 1; colors are PC color numbers (0-15, blinking with any of
 // bits 4-7 set). Writes change the screen at once; the terminal is brought up to date before
 // every wait (a pause, a key) and when the program ends. A break requested meanwhile is acted
 // on at the next write, key read or check: "^C" and a line end, then the program ends with
@@ -15,7 +15,7 @@
 
 namespace console {
 
-/// The PC text colours the program uses.
+/// The PC text colors the program uses.
 constexpr std::uint8_t kRed = 4;
 constexpr std::uint8_t kMagenta = 5;
 constexpr std::uint8_t kLightBlue = 9;
@@ -39,7 +39,7 @@ void StopConsole();
 void AnswerBreak();
 
 void ClearScreen();
-void SetTextColor(std::uint8_t colour);
+void SetTextColor(std::uint8_t color);
 void MoveCursor(int column, int row);
 void WriteText(std::string_view text);
 void WriteNumber(long long value);

@@ -14,21 +14,23 @@ inline std::uint16_t IoStatus = 0;
 /// Returns IoStatus and resets it to 0.
 std::uint16_t TakeIoStatus();
 
-/// Codes of refused requests, as the operating system numbers them.
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpenFiles = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kOutOfMemory = 8;
-/// A seek on something that has no positions: a pipe or a terminal.
-constexpr std::uint16_t kSeekError = 25;
-/// The run time's own codes.
-constexpr std::uint16_t kPartialRecord = 100;
-constexpr std::uint16_t kShortWrite = 101;
-constexpr std::uint16_t kFileNotBound = 102;
-constexpr std::uint16_t kFileNotOpen = 103;
-constexpr std::uint16_t kGeneralFailure = 162;
+/// The codes of failed operations.
+enum : std::uint16_t {
+  // Refused requests, as the operating system numbers them.
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kOutOfMemory = 8,
+  kSeekError = 25,  // a seek on what has no positions: a pipe or a terminal
+  // The run time's own.
+  kPartialRecord = 100,
+  kShortWrite = 101,
+  kFileNotBound = 102,
+  kFileNotOpen = 103,
+  kGeneralFailure = 162,
+};
 
 /// The exit status after a break.
 constexpr int kBreakStatus = 255;

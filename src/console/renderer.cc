@@ -6,7 +6,7 @@
 namespace console {
 namespace {
 
-// The ANSI colour index of each PC hue: the PC counts blue as 1, ANSI counts red as 1.
+// The ANSI color index of each PC hue: the PC counts blue as 1, ANSI counts red as 1.
 constexpr std::array<int, 8> kAnsiHue = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool LooksSame(const Cell& a, const Cell& b) {

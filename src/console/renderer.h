@@ -12,7 +12,7 @@
 
 namespace console {
 
-/// The SGR sequence that selects `attr` on a terminal showing `was`: PC colour k as foreground
+/// The SGR sequence that selects `attr` on a terminal showing `was`: PC color k as foreground
 /// (k < 8 ? 30 : 90) + the ANSI index of its hue, and blink on (5) or off (25) where it
 /// changes. With `was` unknown, everything is set afresh (0). The background is left as the
 /// terminal has it.
@@ -54,7 +54,7 @@ class Renderer {
   int x_ = 0;
   int y_ = 0;
   bool cursor_known_ = false;
-  std::optional<Attr> sgr_;  // nothing: the terminal's own default colours
+  std::optional<Attr> sgr_;  // nothing: the terminal's own default colors
   std::uint64_t scrolls_seen_ = 0;
   std::uint64_t bells_seen_ = 0;
 };

@@ -4,8 +4,8 @@
 
 namespace console {
 
-Attr AttrOfColour(std::uint8_t colour) {
-  return Attr{static_cast<std::uint8_t>(colour & 0x0F), (colour & 0xF0) != 0};
+Attr AttrOfColor(std::uint8_t color) {
+  return Attr{static_cast<std::uint8_t>(color & 0x0F), (color & 0xF0) != 0};
 }
 
 Screen::Screen(int columns, int rows)

@@ -12,15 +12,15 @@
 
 namespace console {
 
-/// A cell's look: foreground colour 0-15 and blink. The background is never changed.
+/// A cell's look: foreground color 0-15 and blink. The background is never changed.
 struct Attr {
   std::uint8_t foreground = 7;
   bool blink = false;
   friend bool operator==(const Attr&, const Attr&) = default;
 };
 
-/// The attribute that colour number `colour` selects: 0-15 plain, any of bits 4-7 set blinking.
-Attr AttrOfColour(std::uint8_t colour);
+/// The attribute that color number `color` selects: 0-15 plain, any of bits 4-7 set blinking.
+Attr AttrOfColor(std::uint8_t color);
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -58,7 +58,7 @@ class Screen {
 
   /// Every cell blank in the current attribute; cursor to the top left.
   void Clear();
-  void SetColour(std::uint8_t colour) { attr_ = AttrOfColour(colour); }
+  void SetColor(std::uint8_t color) { attr_ = AttrOfColor(color); }
   /// Moves to `column`, `row` counted from 1; no move if either is 0 or off the screen.
   void MoveCursor(int column, int row);
   /// Writes bytes at the cursor: 7 rings, 8 steps back within the row, 10 goes down a row,

@@ -241,7 +241,7 @@ class PosixTerminal final : public Terminal {
     raw_taken_ = true;
   }
 
-  // The terminal's own colours and modes again, without waiting for it to drain.
+  // The terminal's own colors and modes again, without waiting for it to drain.
   void GiveBack() {
     if (!gone_) {
       held_ += "\x1b[0m";

@@ -8,11 +8,6 @@
 namespace driver {
 namespace {
 
-using console::EndLine;
-using console::MoveCursor;
-using console::SetTextColor;
-using console::WriteText;
-
 // Each check names the place of the call it follows.
 void Check(std::source_location where = std::source_location::current()) {
   console::CheckIo(console::Unit::kScreens, where);
@@ -22,43 +17,43 @@ void Check(std::source_location where = std::source_location::current()) {
 
 void ShowBanner() {
   console::ClearScreen();
-  SetTextColor(console::kYellow);
-  WriteText("         Tallyquill! ");
-  WriteText(" v1.2 ");
-  WriteText(" - file points for flagged users");
-  EndLine();
+  console::SetTextColor(console::kYellow);
+  console::WriteText("         Tallyquill! ");
+  console::WriteText(" v1.2 ");
+  console::WriteText(" - file points for flagged users");
+  console::EndLine();
   Check();
-  SetTextColor(console::kLightBlue);
+  console::SetTextColor(console::kLightBlue);
 }
 
 void UsageScreen() {
-  SetTextColor(console::kBlinkingLightRed);
-  MoveCursor(11, 10);
-  WriteText("Error! Cfgfile not found, so you must enter the parameters!");
-  EndLine();
+  console::SetTextColor(console::kBlinkingLightRed);
+  console::MoveCursor(11, 10);
+  console::WriteText("Error! Cfgfile not found, so you must enter the parameters!");
+  console::EndLine();
   Check();
-  SetTextColor(console::kWhite);
-  MoveCursor(20, 12);
-  WriteText("Usage : TALQUIL pathtodata flag filepoints");
-  EndLine();
+  console::SetTextColor(console::kWhite);
+  console::MoveCursor(20, 12);
+  console::WriteText("Usage : TALQUIL pathtodata flag filepoints");
+  console::EndLine();
   Check();
-  SetTextColor(console::kLightBlue);
-  MoveCursor(18, 14);
-  WriteText("Example : TALQUIL C:\\QRX\\DATA\\ Z 32000");
-  EndLine();
+  console::SetTextColor(console::kLightBlue);
+  console::MoveCursor(18, 14);
+  console::WriteText("Example : TALQUIL C:\\QRX\\DATA\\ Z 32000");
+  console::EndLine();
   Check();
   console::EndProgram(0);
 }
 
 void NotANumberScreen(std::string_view PointsText) {
-  // The colour comes first, so the cleared screen takes it.
-  SetTextColor(console::kBlinkingLightRed);
+  // The color comes first, so the cleared screen takes it.
+  console::SetTextColor(console::kBlinkingLightRed);
   console::ClearScreen();
-  MoveCursor(10, 10);
-  WriteText("Sorry, but ");
-  WriteText(PointsText);
-  WriteText(" is not a number!");
-  EndLine();
+  console::MoveCursor(10, 10);
+  console::WriteText("Sorry, but ");
+  console::WriteText(PointsText);
+  console::WriteText(" is not a number!");
+  console::EndLine();
   Check();
   console::EndProgram(0);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A terminal emulator (libvterm) that is fed what a program sends and tells what a person
-// would see: each cell's glyph, colour and blink, and the cursor.
+// would see: each cell's glyph, color and blink, and the cursor.
 
 #include <string>
 #include <string_view>
@@ -13,7 +13,7 @@ namespace testing_support {
 /// What the emulator shows in one cell.
 struct ShownCell {
   std::string text;     // the glyph as UTF-8, " " for an empty cell
-  int foreground = -1;  // as a PC colour number 0-15, or -1 for the terminal's default
+  int foreground = -1;  // as a PC color number 0-15, or -1 for the terminal's default
   bool blink = false;
 };
 

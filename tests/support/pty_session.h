@@ -94,7 +94,6 @@ class PtySession {
   pid_t pid() const { return job_ > 0 ? job_ : pid_; }
 
   /// What the terminal shows now.
-  const Emulator& screen() const { return screen_; }
   ShownCell Cell(int column, int row) const { return screen_.Cell(column, row); }
   std::string Text(int column, int row, int length) const {
     return screen_.Text(column, row, length);

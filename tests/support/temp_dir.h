@@ -27,7 +27,6 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 inline void WriteBytes(const std::string& path, const std::string& text) {
   WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
-bool Exists(const std::string& path);
 /// The names in folder `dir`, without "." and "..".
 std::vector<std::string> ListDir(const std::string& dir);
 
