@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the tests need (Debian packages), builds with warnings as errors, runs every
-# test, then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
-# test once more. Exits non-zero on any failure.
+# Installs what the tests need (Debian packages), checks the formatting, builds with warnings
+# as errors and runs every test (the crash trials' short run among them), builds again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more, then fuzzes
+# each reader of outside input for a short while. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev clang-format)
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
+          clang-format clang libclang-rt-14-dev dpkg-dev mandoc man-db lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -24,13 +26,20 @@ echo "== format"
 mapfile -t sources < <(git ls-files '*.cc' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
+echo "== manual"
+mandoc -Tlint -W warning docs/talquil.1 docs/talquil-sample-users.1
+
 echo "== build and test"
-cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=ON
+cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON
 cmake --build build/check -j "$jobs"
 ctest --test-dir build/check -j "$jobs" --output-on-failure
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTALLYQUILL_WERROR=ON -DTALLYQUILL_SANITIZE=ON
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTALLYQUILL_WERROR=ON -DTALLYQUILL_SANITIZE=ON \
+  -DTALLYQUILL_TESTS=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+echo "== fuzz"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 1

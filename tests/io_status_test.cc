@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <source_location>
 #include <string>
 
 #include "console/ending.h"
@@ -46,12 +45,12 @@ TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
 TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  const std::source_location here = std::source_location::current();
+  const int here = __LINE__ + 5;  // the line of the CheckIo call below
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     IoStatus = 3;
-    CheckIo(Unit::kGrantPoints, here);
+    CheckIo(Unit::kGrantPoints);
     _exit(99);
   }
   close(out[1]);
@@ -64,7 +63,7 @@ TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   char want[48];
-  std::snprintf(want, sizeof want, "Runtime error 003 at 0004:%04X.\r\n", here.line());
+  std::snprintf(want, sizeof want, "Runtime error 003 at 0004:%04X.\r\n", here);
   EXPECT_EQ(report, want);
 }
 

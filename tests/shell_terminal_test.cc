@@ -249,6 +249,16 @@ TEST(ShellTest, ANonUnicodeLocaleShowsTheFirstNameAsAscii) {
   EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "+1;1HHACKED");
 }
 
+// A locale that is named but not installed still tells its character set by its name.
+TEST(ShellTest, AUtf8LocaleThatIsNotInstalledIsStillUtf8) {
+  Board board({{"\xC9\xCD\xBB caf\x82", 1, {}}});
+  StartOptions options;
+  options.env = {{"LANG", "xx_YY.UTF-8"}};
+  PtySession s({board.DataPath(), "Z", "5"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "╔═╗ café");
+}
+
 TEST(ShellTest, TheCLocaleIgnoresTypedBytesAbove127) {
   TempDir dir;
   StartOptions options;

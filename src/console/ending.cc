@@ -6,12 +6,11 @@
 
 namespace console {
 
-void CheckIo(Unit unit, std::source_location where) {
+void CheckIo(Unit unit, int line) {
   // A read cut short by a break fails as a short read would; the break comes first.
   AnswerBreak();
   if (IoStatus == 0) return;
-  RunErrorReport(IoStatus, static_cast<std::uint16_t>(unit),
-                 static_cast<std::uint16_t>(where.line()));
+  RunErrorReport(IoStatus, static_cast<std::uint16_t>(unit), static_cast<std::uint16_t>(line));
 }
 
 void EndProgram(int status) {

@@ -4,7 +4,6 @@
 // standard output, then the exit status.
 
 #include <cstdint>
-#include <source_location>
 
 namespace console {
 
@@ -17,8 +16,9 @@ enum class Unit : std::uint16_t {
   kScreens = 5,
 };
 
-/// Ends the program with the run-time error report when IoStatus is not 0.
-void CheckIo(Unit unit, std::source_location where = std::source_location::current());
+/// Ends the program with the run-time error report when IoStatus is not 0. `line` is the
+/// calling line, which the compiler fills in.
+void CheckIo(Unit unit, int line = __builtin_LINE());
 
 /// Ends the program: terminal up to date and restored, then exit with `status`.
 [[noreturn]] void EndProgram(int status);

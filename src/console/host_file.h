@@ -85,4 +85,10 @@ void GuardStandardStreams();
 void WriteStandardOutput(std::string_view bytes);
 [[noreturn]] void ExitProcess(int status);
 
+/// For a test that runs the program's endings in-process, many times over: ExitProcess calls
+/// `hook` with the exit status instead of ending the process. The hook must not return (it
+/// throws); nothing is set in the program itself.
+using ExitHook = void (*)(int status);
+void SetExitHookForTests(ExitHook hook);
+
 }  // namespace console

@@ -226,7 +226,16 @@ void WriteStandardOutput(std::string_view bytes) {
   }
 }
 
+namespace {
+ExitHook g_exit_hook = nullptr;
+}  // namespace
+
+void SetExitHookForTests(ExitHook hook) {
+  g_exit_hook = hook;
+}
+
 void ExitProcess(int status) {
+  if (g_exit_hook != nullptr) g_exit_hook(status);
   _exit(status);
 }
 

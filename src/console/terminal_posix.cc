@@ -113,13 +113,34 @@ int ReadOneByte(int fd, int timeout_ms, bool watch_events) {
   }
 }
 
-// The character set of the locale the program runs in.
+// A character set's name as the locale gives it, reduced for comparing: "UTF-8", "utf8" and
+// "UTF8" are one.
+std::string Reduced(const char* name) {
+  std::string reduced;
+  for (const char* c = name; c && *c; ++c) {
+    if (*c != '-' && *c != '_') {
+      reduced += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+  }
+  return reduced;
+}
+
+// The character set of the locale the program runs in. A locale that is named but not
+// installed here (a name an SSH client passed on, say) still says its character set in its
+// name, as en_US.UTF-8 does.
 Charset LocaleCharset() {
-  std::setlocale(LC_CTYPE, "");
   std::string name;
-  for (const char* c = nl_langinfo(CODESET); c && *c; ++c) {
-    if (*c != '-' && *c != '_')
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    name = Reduced(nl_langinfo(CODESET));
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || *value == '\0') continue;
+      const std::string locale = Reduced(value);
+      const std::size_t dot = locale.find('.');
+      if (dot != std::string::npos) name = locale.substr(dot + 1, locale.find('@') - dot - 1);
+      break;
+    }
   }
   if (name == "UTF8") return Charset::kUtf8;
   if (name == "ISO88591") return Charset::kLatin1;

@@ -1,7 +1,6 @@
 #include "driver/config_mode.h"
 
 #include <array>
-#include <source_location>
 #include <string_view>
 
 #include "console/console.h"
@@ -19,8 +18,8 @@ using console::SetTextColor;
 using console::WriteText;
 
 // Each check names the place of the call it follows.
-void Check(std::source_location where = std::source_location::current()) {
-  console::CheckIo(console::Unit::kConfigMode, where);
+void Check(int line = __builtin_LINE()) {
+  console::CheckIo(console::Unit::kConfigMode, line);
 }
 
 /// What a failed answer is replaced with; no answer that passes equals it.

@@ -1,7 +1,5 @@
 #include "driver/screens.h"
 
-#include <source_location>
-
 #include "console/console.h"
 #include "console/ending.h"
 
@@ -9,8 +7,8 @@ namespace driver {
 namespace {
 
 // Each check names the place of the call it follows.
-void Check(std::source_location where = std::source_location::current()) {
-  console::CheckIo(console::Unit::kScreens, where);
+void Check(int line = __builtin_LINE()) {
+  console::CheckIo(console::Unit::kScreens, line);
 }
 
 }  // namespace

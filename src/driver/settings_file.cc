@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -56,13 +55,13 @@ class SettingsWriter {
  public:
   // Stops the program if an operation failed or a break came, removing the temporary file
   // first so that nothing of the half-written file stays.
-  void Check(std::source_location where = std::source_location::current()) {
+  void Check(int line = __builtin_LINE()) {
     if ((IoStatus != 0 || console::BreakRequested()) && !temp_name_.empty()) {
       if (file_.IsOpen()) file_.Close();
       console::RemoveFile(temp_name_);
       temp_name_.clear();
     }
-    console::CheckIo(console::Unit::kSettingsFile, where);
+    console::CheckIo(console::Unit::kSettingsFile, line);
   }
 
   void Create() {

@@ -1,7 +1,6 @@
 #include "userfile/grant_points.h"
 
 #include <algorithm>
-#include <source_location>
 #include <string>
 
 #include "console/console.h"
@@ -17,8 +16,8 @@ using console::WriteNumber;
 using console::WriteText;
 
 // Each check names the place of the call it follows.
-void Check(std::source_location where = std::source_location::current()) {
-  console::CheckIo(console::Unit::kGrantPoints, where);
+void Check(int line = __builtin_LINE()) {
+  console::CheckIo(console::Unit::kGrantPoints, line);
 }
 
 // The status panel: labels at column 10, values at column 28, rows 10 to 13.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +61,11 @@ std::string TalquilPath() {
 
 // In the child, before the program starts: what `options` asks of its surroundings.
 void Prepare(const StartOptions& options) {
+  // An xterm in a UTF-8 locale, unless the test says otherwise.
   setenv("TERM", "xterm", 1);
+  setenv("LANG", "C.UTF-8", 1);
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
   if (options.as_nobody && geteuid() == 0) {
@@ -110,9 +115,14 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(options.columns);
   ws.ws_row = static_cast<unsigned short>(options.rows);
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("no pty");
+  tcgetattr(master_, &initial_modes_);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(slave) != 0) _exit(119);
     dup2(out_pipe[1], STDOUT_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     Prepare(options);
@@ -122,6 +132,7 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
     execv(argv[0], argv.data());
     _exit(121);
   }
+  close(slave);
   close(out_pipe[1]);
   close(job_pipe[1]);
   if (options.as_job || options.background) {
@@ -298,6 +309,14 @@ RunResult PtySession::WaitExit(int timeout_ms) {
 
 void PtySession::Signal(int sig) {
   kill(pid(), sig);
+}
+
+bool PtySession::ModesAsAtStart() const {
+  termios now{};
+  if (master_ < 0 || tcgetattr(master_, &now) != 0) return false;
+  return now.c_iflag == initial_modes_.c_iflag && now.c_oflag == initial_modes_.c_oflag &&
+         now.c_cflag == initial_modes_.c_cflag && now.c_lflag == initial_modes_.c_lflag &&
+         std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(initial_modes_.c_cc));
 }
 
 bool PtySession::RawModeOn() const {

@@ -3,6 +3,7 @@
 // through the libvterm terminal emulator.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <string_view>
@@ -106,6 +107,8 @@ class PtySession {
   /// program's raw ones (no echo, no line editing).
   bool EchoAndLineModeOn() const;
   bool RawModeOn() const;
+  /// True when the terminal's modes are exactly those it had before the program started.
+  bool ModesAsAtStart() const;
   /// Every byte the program sent to the terminal.
   const std::string& raw() const { return raw_; }
 
@@ -119,6 +122,7 @@ class PtySession {
   int out_ = -1;
   int status_ = -1;
   std::string slave_name_;
+  termios initial_modes_{};
   std::string raw_;
   std::string out_text_;
   Emulator screen_;

@@ -12,8 +12,8 @@ namespace testing_support {
 
 inline void ExpectShown(const PtySession& s, int column, int row, const std::string& text,
                         int color, bool blink = false) {
-  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text)
-      << "row " << row << "\n" << s.Dump();
+  EXPECT_EQ(s.Text(column, row, static_cast<int>(text.size())), text) << "row " << row << "\n"
+                                                                      << s.Dump();
   for (int c = column; c < column + static_cast<int>(text.size()); ++c) {
     if (s.Cell(c, row).text == " ") continue;
     EXPECT_EQ(s.Cell(c, row).foreground, color) << "column " << c << " row " << row;

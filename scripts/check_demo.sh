@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Checks what the demo left in /tmp/tq-demo/user.lst: a fresh sample file with 500 file points
+# in the balance (offset 291, low byte first) of every user with flag Z, and nothing else
+# changed.   bash scripts/check_demo.sh [SAMPLE_TOOL]
+set -euo pipefail
+tool=${1:-build/release/talquil-sample-users}
+expected=$(mktemp -d)
+trap 'rm -rf "$expected"' EXIT
+"$tool" "$expected" 12 >/dev/null
+# The sample tool sets flag Z for every third user: records 0, 3, 6 and 9.
+for record in 0 3 6 9; do
+  printf '\364\001' | dd of="$expected/user.lst" bs=1 seek=$((record * 2389 + 291)) conv=notrunc \
+    status=none
+done
+cmp "$expected/user.lst" /tmp/tq-demo/user.lst
+echo "the demo's user file holds exactly the expected bytes"
