@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
           clang-format clang libclang-rt-14-dev dpkg-dev mandoc man-db lintian)
 missing=()
 for p in "${packages[@]}"; do

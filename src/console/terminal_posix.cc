@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <string>
 
+#include "console/pace.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -82,13 +84,20 @@ int MsUntil(Clock::time_point deadline) {
 
 // Sleeps until `deadline`; a break ends the sleep early.
 void SleepUntil(Clock::time_point deadline) {
-  while (!g_break) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    timespec span{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    nanosleep(&span, nullptr);
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  // The steady clock is the monotonic one, so its time points are absolute deadlines for it.
+  const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (!g_break && Clock::now() < deadline) {
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
   }
+}
+
+// The end of a pause of `ms` that starts now, in the pace of the pauses before it.
+Clock::time_point PausedUntil(int ms) {
+  static Clock::time_point last;
+  last = PauseEnd<Clock>(Clock::now(), last, ms);
+  return last;
 }
 
 // Reads one byte from `fd`, waiting at most `timeout_ms` (negative: no limit) in slices, so a
@@ -195,7 +204,7 @@ class PosixTerminal final : public Terminal {
   }
   void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
   void Wait(int ms) override {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = PausedUntil(ms);
     // Held bytes go out while the program waits anyway.
     while (!held_.empty() && !gone_ && !g_break) {
       const int left = MsUntil(deadline);
@@ -310,7 +319,7 @@ class HeadlessTerminal final : public Terminal {
   void Drain() override {}
   int ReadByte(int timeout_ms) override { return ReadOneByte(STDIN_FILENO, timeout_ms, false); }
   void DiscardInput() override {}
-  void Wait(int ms) override { SleepUntil(Clock::now() + std::chrono::milliseconds(ms)); }
+  void Wait(int ms) override { SleepUntil(PausedUntil(ms)); }
   TerminalEvents TakeEvents() override { return {}; }
   void Suspend() override {}
   void Restore() override {}
@@ -325,6 +334,10 @@ bool TerminalCannotPlaceTheCursor() {
 
 std::unique_ptr<Terminal> OpenTerminal() {
   InstallBreakHandlers();
+#ifdef PR_SET_TIMERSLACK
+  // The pauses are short and many: let them end when they are due, not up to 50 us late.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
   if (TerminalCannotPlaceTheCursor()) return std::make_unique<HeadlessTerminal>();
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::make_unique<HeadlessTerminal>();
