@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ struct Run {
   double max_rss_kib = 0;
   int status = -1;
 };
+
+// The high-water mark of process `pid`'s resident memory, or 0 once it is gone.
+double PeakKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6);
+  }
+  return 0;
+}
 
 // Runs `argv` in `cwd` on a `columns` by `rows` pseudo-terminal that is read as fast as it
 // comes, or at `bytes_per_s`, into `emulator` when one is given.
@@ -80,6 +91,11 @@ Run RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd, 
       if (emulator) emulator->Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
     if (!exited) {
+      // The peak of the program's own memory, after it started: what wait4 tells would count
+      // the copy of this process before the program replaced it.
+      if (Clock::now() - start > std::chrono::milliseconds(50)) {
+        run.max_rss_kib = std::max(run.max_rss_kib, PeakKib(pid));
+      }
       int raw = 0;
       rusage usage{};
       if (wait4(pid, &raw, WNOHANG, &usage) == pid) {
@@ -87,7 +103,6 @@ Run RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd, 
         run.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
         run.cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        run.max_rss_kib = static_cast<double>(usage.ru_maxrss);
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
       }
     }

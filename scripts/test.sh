@@ -2,12 +2,14 @@
 # Installs what the tests need (Debian packages), checks the formatting, builds with warnings
 # as errors and runs every test (the crash trials' short run among them), builds again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more, then fuzzes
-# each reader of outside input for a short while. Exits non-zero on any failure.
+# each reader of outside input for a short while. The Windows build is cross-compiled and its
+# tests run under wine, on a pseudo-terminal and headless. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
-          clang-format clang libclang-rt-14-dev dpkg-dev mandoc man-db lintian)
+          clang-format clang libclang-rt-14-dev dpkg-dev mandoc man-db lintian
+          g++-mingw-w64-x86-64-posix wine64 googletest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -29,8 +31,18 @@ clang-format --dry-run --Werror "${sources[@]}"
 echo "== manual"
 mandoc -Tlint -W warning docs/talquil.1 docs/talquil-sample-users.1
 
+echo "== the Windows build, and its unit tests under wine"
+wine=/usr/lib/wine/wine64
+export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
+[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON
+cmake --build build/windows -j "$jobs"
+ctest --test-dir build/windows --output-on-failure
+
 echo "== build and test"
-cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON
+cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON \
+  -DTALLYQUILL_WINDOWS_EXE="$PWD/build/windows/talquil.exe" -DTALLYQUILL_WINEPREFIX="$WINEPREFIX"
 cmake --build build/check -j "$jobs"
 ctest --test-dir build/check -j "$jobs" --output-on-failure
 

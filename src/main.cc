@@ -1,5 +1,6 @@
+#include "console/host_file.h"
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {
-  driver::RunProgram(argc, argv);
+  driver::RunProgram(console::CommandLineArguments(argc, argv));
 }

@@ -20,6 +20,9 @@ TEST(ConfigAnswersTest, EachQuestionsTest) {
       {PathAnswerPasses, "DATA\\", false},
       {PathAnswerPasses, "", false},
       {PathAnswerPasses, "WRONG", false},
+      // An absolute path of the system's own passes where the system's paths look so.
+      {PathAnswerPasses, "/srv/board/data/", kPosixPaths},
+      {PathAnswerPasses, "srv/board/data/", false},
       {FlagAnswerPasses, "", true},
       {FlagAnswerPasses, "Z", true},
       {FlagAnswerPasses, "z", true},

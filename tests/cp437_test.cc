@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/keys.h"
-#include "support/emulator.h"
+#include "support/utf8.h"
 #include "support/pc_glyphs.h"
 
 namespace console {

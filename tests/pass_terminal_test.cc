@@ -194,6 +194,12 @@ TEST(PassTest, FailuresEndWithTheRunTimeErrorReport) {
          want = board.Original();
          return board.path();
        }},
+      {"a pipe for a user file", 25,
+       [](Board& board, std::vector<std::uint8_t>&) {
+         unlink(board.UserFilePath().c_str());
+         mkfifo(board.UserFilePath().c_str(), 0644);
+         return board.DataPath();
+       }},
       {"read-only file", 5,
        [](Board& board, std::vector<std::uint8_t>& want) {
          chmod(board.UserFilePath().c_str(), 0444);
@@ -210,7 +216,9 @@ TEST(PassTest, FailuresEndWithTheRunTimeErrorReport) {
     EXPECT_EQ(result.status, c.code) << c.what;
     EXPECT_TRUE(IsReport(result.out, c.code)) << c.what;
     ExpectHeaderAndLabels(s, "Z", "77");
-    EXPECT_EQ(board.UserFile(), want) << c.what;
+    if (c.code != 25) {
+      EXPECT_EQ(board.UserFile(), want) << c.what;
+    }
   }
   {
     Board board(users);

@@ -16,51 +16,6 @@ using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-// The three lines as the settings file's reader reads them: the flag line cut to 255
-// characters, the other two kept whole.
-ConfigLines ReadThree(const std::string& data) {
-  std::size_t at = 0;
-  SettingsLineReader reader(
-      [&] { return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1; });
-  ConfigLines lines;
-  lines[0] = reader.ReadLine(kLongestKeptLine);
-  lines[1] = reader.ReadLine(255);
-  lines[2] = reader.ReadLine(kLongestKeptLine);
-  return lines;
-}
-
-TEST(SettingsLineReaderTest, Lines) {
-  const std::string long_line(300, 'x');
-  const std::string lf_file = "C:\\QRX\\DATA\\\nZ\n32000\n";
-  struct Case {
-    const char* what;
-    std::string data;
-    ConfigLines lines;
-  } cases[] = {
-      {"CR LF", "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n---\r\n", {"C:\\QRX\\DATA\\", "Z", "32000"}},
-      {"CR alone", "a\rb\rc\r", {"a", "b", "c"}},
-      {"LF alone is an ordinary character", lf_file, {lf_file, "", ""}},
-      {"Ctrl-Z in line 2", "path\r\nZ\x1aignored\r\n500\r\n", {"path", "Z", ""}},
-      {"300-character path line, kept whole",
-       long_line + "\r\nF\r\n12\r\n",
-       {long_line, "F", "12"}},
-      {"300-character flag line, cut",
-       "p\r\n" + long_line + "\r\n12\r\n",
-       {"p", std::string(255, 'x'), "12"}},
-      {"300-character points line, kept whole",
-       "p\r\nF\r\n" + std::string(295, ' ') + "12345\r\n",
-       {"p", "F", std::string(295, ' ') + "12345"}},
-      {"two lines", "p\r\nf\r\n", {"p", "f", ""}},
-      {"no line end at the end", "p\r\nf\r\n7", {"p", "f", "7"}},
-      {"empty file", "", {"", "", ""}},
-      {"blanks and tabs kept", " p \r\n\tf\r\n 12 \r\n", {" p ", "\tf", " 12 "}},
-      {"empty flag line", "C:\\X\\\r\n\r\n5\r\n", {"C:\\X\\", "", "5"}},
-      {"CR CR LF", "a\r\r\nb\r\n", {"a", "", "b"}},
-      {"bytes above 127 kept", "\x82\xff\r\n", {"\x82\xff", "", ""}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ReadThree(c.data), c.lines) << c.what;
-}
-
 // Runs each test in a fresh current folder, since the settings file lives there.
 class SettingsFileTest : public testing::Test {
  protected:

@@ -48,6 +48,10 @@ ConsoleState& Get() {
 void Show() {
   ConsoleState& c = Get();
   if (!c.terminal->ShowsScreen() || c.terminal->Busy()) return;
+  if (c.terminal->DrawsCells()) {
+    c.terminal->Draw(c.screen);
+    return;
+  }
   const std::string bytes = c.renderer.Update(c.screen);
   if (!bytes.empty()) c.terminal->Send(bytes);
 }

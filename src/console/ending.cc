@@ -15,13 +15,13 @@ void CheckIo(Unit unit, int line) {
 
 void EndProgram(int status) {
   StopConsole();
-  ExitProcess(status);
+  EndProcess(status);
 }
 
 void RunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {
   StopConsole();
   WriteStandardOutput(FormatRunErrorReport(code, unit, line));
-  ExitProcess(code);
+  EndProcess(code);
 }
 
 }  // namespace console

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -73,19 +74,23 @@ std::string FolderOf(const std::string& name);
 /// The permission bits a newly created file gets: every read and write bit, less the umask.
 unsigned NewFileMode();
 /// Puts file `from` in the place of `to` in one step.
-std::uint16_t ReplaceFile(const std::string& from, const std::string& to);
+std::uint16_t MoveIntoPlace(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& name);
 /// Makes a change of names in `folder` ("" for the current one) last through a crash.
 void SyncFolder(const std::string& folder);
+
+/// The program's arguments after its name, as 8-bit texts: on POSIX as the program got them;
+/// on Windows taken from the UTF-16 command line and turned into the console's OEM code page.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 /// Opens /dev/null on each of the standard descriptors that is closed, so that no file the
 /// program opens later can take their place and receive what is meant for them.
 void GuardStandardStreams();
 /// Writes `bytes` to standard output, past the console.
 void WriteStandardOutput(std::string_view bytes);
-[[noreturn]] void ExitProcess(int status);
+[[noreturn]] void EndProcess(int status);
 
-/// For a test that runs the program's endings in-process, many times over: ExitProcess calls
+/// For a test that runs the program's endings in-process, many times over: EndProcess calls
 /// `hook` with the exit status instead of ending the process. The hook must not return (it
 /// throws); nothing is set in the program itself.
 using ExitHook = void (*)(int status);

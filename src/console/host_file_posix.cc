@@ -187,7 +187,7 @@ unsigned NewFileMode() {
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
-std::uint16_t ReplaceFile(const std::string& from, const std::string& to) {
+std::uint16_t MoveIntoPlace(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return CodeOfErrno();
   return 0;
 }
@@ -201,6 +201,10 @@ void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
 }
 
 void GuardStandardStreams() {
@@ -234,7 +238,7 @@ void SetExitHookForTests(ExitHook hook) {
   g_exit_hook = hook;
 }
 
-void ExitProcess(int status) {
+void EndProcess(int status) {
   if (g_exit_hook != nullptr) g_exit_hook(status);
   _exit(status);
 }

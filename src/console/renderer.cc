@@ -98,8 +98,12 @@ void Renderer::FollowScroll(const Screen& screen, std::string& out) {
 
 void Renderer::MoveTo(int x, int y, std::string& out) {
   if (cursor_known_ && x == x_ && y == y_) return;
-  std::string best = "\x1b[" + std::to_string(y + 1);
-  if (x != 0) best += ";" + std::to_string(x + 1);
+  std::string best = "\x1b[";
+  best += std::to_string(y + 1);
+  if (x != 0) {
+    best += ';';
+    best += std::to_string(x + 1);
+  }
   best += 'H';
   auto consider = [&best](std::string s) {
     if (s.size() < best.size()) best = std::move(s);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/screen.h"
 
 namespace console {
 
@@ -39,6 +40,11 @@ class Terminal {
   virtual bool ShowsScreen() const = 0;
   /// The character set the terminal reads and its keys send.
   virtual Charset charset() const = 0;
+  /// True for a console that draws the screen model's cells itself (the Win32 console, whose
+  /// cells take the PC colours as they are) instead of being sent the renderer's bytes.
+  virtual bool DrawsCells() const { return false; }
+  /// Brings the console up to the screen's changed cells and cursor, and takes the changes.
+  virtual void Draw(Screen& screen) { (void)screen; }
   /// Hands `bytes` over in one piece. What the terminal cannot take at once is held and sent
   /// as it drains, while the program goes on.
   virtual void Send(std::string_view bytes) = 0;

@@ -12,11 +12,14 @@
 
 namespace driver {
 
-void RunProgram(int argc, const char* const* argv) {
+void RunProgram(const std::vector<std::string>& arguments) {
   console::StartConsole();
   ShowBanner();
 
-  auto argument = [argc, argv](int n) { return n < argc ? std::string(argv[n]) : std::string(); };
+  // Argument n counts from 1; a missing one is the empty text.
+  auto argument = [&arguments](std::size_t n) {
+    return n <= arguments.size() ? arguments[n - 1] : std::string();
+  };
   const std::string first = argument(1);
   if (first == "-c" || first == "-C") RunConfigMode();
 

@@ -2,9 +2,13 @@
 // The program's entry: the banner, the choice between the configuration mode and the
 // point-granting pass, and the settings for the pass.
 
+#include <string>
+#include <vector>
+
 namespace driver {
 
-/// Runs the program on its command line. Every way through ends the program.
-[[noreturn]] void RunProgram(int argc, const char* const* argv);
+/// Runs the program on its arguments (the program's name left out). Every way through ends
+/// the program.
+[[noreturn]] void RunProgram(const std::vector<std::string>& arguments);
 
 }  // namespace driver

@@ -92,7 +92,7 @@ class SettingsWriter {
   // Flushes to disk, closes and puts the new file in place of the old.
   void Close() {
     if (Note(file_.Sync()) || Note(file_.Close()) || in_place_) return;
-    if (Note(console::ReplaceFile(temp_name_, target_))) return;
+    if (Note(console::MoveIntoPlace(temp_name_, target_))) return;
     temp_name_.clear();
     // The new name must survive a crash too.
     console::SyncFolder(console::FolderOf(target_));

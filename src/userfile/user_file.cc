@@ -35,20 +35,21 @@ void UserFile::Open() {
     IoStatus = console::kAccessDenied;
     return;
   }
+  std::int64_t start = 0;
+  no_positions_ = file.Position(start);
+  position_ = 0;
   file_ = std::move(file);
 }
 
 bool UserFile::AtEndOfFile() {
   if (!RequireOpen()) return true;
-  std::int64_t position = 0;
   std::int64_t size = 0;
-  std::uint16_t code = file_.Position(position);
-  if (code == 0) code = file_.Size(size);
+  const std::uint16_t code = no_positions_ != 0 ? no_positions_ : file_.Size(size);
   if (code != 0) {
     IoStatus = code;
     return true;
   }
-  return position >= size;
+  return position_ >= size;
 }
 
 void UserFile::ReadRecord(UserRecord& record) {
@@ -67,18 +68,30 @@ void UserFile::ReadRecord(UserRecord& record) {
       return;
     }
     have += got;
+    position_ += static_cast<std::int64_t>(got);
   }
 }
 
 void UserFile::SeekRecord(std::int64_t n) {
   if (!RequireOpen()) return;
-  Note(file_.Seek(n * static_cast<std::int64_t>(kRecordSize)));
+  const std::int64_t to = n * static_cast<std::int64_t>(kRecordSize);
+  const std::uint16_t code = file_.Seek(to);
+  if (code != 0) {
+    IoStatus = code;
+    return;
+  }
+  position_ = to;
 }
 
 void UserFile::WriteRecord(const UserRecord& record) {
   if (!RequireOpen()) return;
-  Note(file_.WriteAll(
-      std::string_view(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize)));
+  const std::uint16_t code = file_.WriteAll(
+      std::string_view(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize));
+  if (code != 0) {
+    IoStatus = code;
+    return;
+  }
+  position_ += static_cast<std::int64_t>(kRecordSize);
 }
 
 void UserFile::Close() {

@@ -43,6 +43,12 @@ class UserFile {
   std::string name_;
   bool bound_ = false;
   console::HostFile file_;
+  // Where the next read or write happens. Kept here, since only this program moves it, so
+  // that the test for the end asks the system for the size alone.
+  std::int64_t position_ = 0;
+  // The code a user file without positions (a pipe, a terminal) gives at the first test for
+  // its end, as a seek on it would.
+  std::uint16_t no_positions_ = 0;
 };
 
 }  // namespace userfile

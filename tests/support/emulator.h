@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/utf8.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -48,7 +50,5 @@ class Emulator {
   VTermScreen* screen_;
 };
 
-/// The UTF-8 form of a code point.
-std::string Utf8(char32_t cp);
 
 }  // namespace testing_support

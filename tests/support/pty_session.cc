@@ -24,9 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<char*> Argv(const std::vector<std::string>& args, std::string& program) {
-  program = TalquilPath();
-  std::vector<char*> argv{program.data()};
+std::vector<char*> Argv(const std::vector<std::string>& args, const StartOptions& options,
+                        std::string& launcher, std::string& program) {
+  program = options.program.empty() ? TalquilPath() : options.program;
+  launcher = options.launcher;
+  std::vector<char*> argv;
+  if (!launcher.empty()) argv.push_back(launcher.data());
+  argv.push_back(program.data());
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
@@ -110,8 +114,9 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(job_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  std::string launcher;
   std::string program;
-  std::vector<char*> argv = Argv(args, program);
+  std::vector<char*> argv = Argv(args, options, launcher, program);
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(options.columns);
   ws.ws_row = static_cast<unsigned short>(options.rows);
@@ -123,7 +128,7 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   if (pid_ == 0) {
     close(master_);
     if (login_tty(slave) != 0) _exit(119);
-    dup2(out_pipe[1], STDOUT_FILENO);
+    if (!options.output_on_terminal) dup2(out_pipe[1], STDOUT_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     Prepare(options);
     if (options.as_job || options.background) {
@@ -340,8 +345,9 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  std::string launcher;
   std::string program;
-  std::vector<char*> argv = Argv(args, program);
+  std::vector<char*> argv = Argv(args, options, launcher, program);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

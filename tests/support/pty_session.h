@@ -41,6 +41,12 @@ struct StartOptions {
   /// The terminal reads 8-bit bytes, not UTF-8, as an xterm started with LANG=C does: bytes
   /// 0x80 to 0x9F are controls to it.
   bool eight_bit_terminal = false;
+  /// The program to run instead of talquil, and what starts it (such as wine), if anything.
+  std::string program;
+  std::string launcher;
+  /// Standard output goes to the terminal too, not to a pipe of its own: a Windows program
+  /// under wine has a console only when its standard output is the terminal.
+  bool output_on_terminal = false;
   /// Run as the user "nobody" when the tests run as the superuser, so that file permissions
   /// hold for it.
   bool as_nobody = false;

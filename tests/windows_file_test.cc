@@ -1,0 +1,106 @@
+// The Windows file layer, run under wine: the user file's codes for what a board's machine
+// refuses, and the settings file put in place of the old one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/host_file.h"
+#include "console/io_status.h"
+#include "userfile/user_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class WindowsFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("talquil-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 100000));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    console::IoStatus = 0;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, ec);
+    }
+    fs::remove_all(dir_, ec);
+  }
+  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  fs::path dir_;
+};
+
+TEST_F(WindowsFileTest, OpenFailuresGiveTheWindowsCodes) {
+  Write("ro.lst", std::string(2389, 'r'));
+  fs::permissions(File("ro.lst"), fs::perms::owner_read | fs::perms::group_read |
+                                      fs::perms::others_read);
+  fs::create_directory(File("adir"));
+  struct Case {
+    const char* what;
+    std::string name;
+    int code;
+  } cases[] = {
+      {"missing file", File("user.lst"), 2},
+      {"missing folder", File("nowhere\\user.lst"), 3},
+      {"read-only file", File("ro.lst"), 5},
+      {"a folder", File("adir"), 5},
+  };
+  for (const Case& c : cases) {
+    userfile::UserFile file;
+    file.Bind(c.name);
+    file.Open();
+    EXPECT_EQ(console::TakeIoStatus(), c.code) << c.what;
+  }
+}
+
+TEST_F(WindowsFileTest, RecordsAreReadSoughtAndRewrittenInPlace) {
+  Write("user.lst", std::string(2389, 'a') + std::string(2389, 'b'));
+  userfile::UserFile file;
+  file.Bind(File("user.lst"));
+  file.Open();
+  ASSERT_EQ(console::IoStatus, 0);
+  userfile::UserRecord record;
+  file.ReadRecord(record);
+  file.ReadRecord(record);
+  EXPECT_EQ(record.bytes[0], 'b');
+  EXPECT_TRUE(file.AtEndOfFile());
+  record.SetFilePoints(-2);
+  file.SeekRecord(1);
+  file.WriteRecord(record);
+  file.ReadRecord(record);
+  EXPECT_EQ(console::TakeIoStatus(), 100) << "past the end a read is short";
+  file.Close();
+  const std::string after = Read("user.lst");
+  ASSERT_EQ(after.size(), 2u * 2389);
+  EXPECT_EQ(static_cast<unsigned char>(after[2389 + 291]), 0xFE);
+  EXPECT_EQ(static_cast<unsigned char>(after[2389 + 292]), 0xFF);
+  EXPECT_EQ(after.substr(0, 2389), std::string(2389, 'a'));
+}
+
+TEST_F(WindowsFileTest, ANewSettingsFileTakesThePlaceOfTheOld) {
+  Write("tallyq.cfg", "old settings\r\n");
+  console::HostFile file;
+  std::string temporary;
+  ASSERT_EQ(file.CreateTemporary(File("tallyq.cfg"), 0, temporary), 0);
+  ASSERT_EQ(file.WriteAll("new\r\n"), 0);
+  ASSERT_EQ(file.Sync(), 0);
+  ASSERT_EQ(file.Close(), 0);
+  ASSERT_EQ(console::MoveIntoPlace(temporary, File("tallyq.cfg")), 0);
+  EXPECT_EQ(Read("tallyq.cfg"), "new\r\n");
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+}  // namespace

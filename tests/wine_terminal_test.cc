@@ -1,0 +1,133 @@
+// talquil.exe, the Windows build, under wine on a pseudo-terminal, read through libvterm as
+// the Linux program is: the banner and usage screen, a pass, the configuration mode, the
+// run-time error report and a break; and a headless pass with no terminal at all.
+// TALQUIL_EXE names the program and TALQUIL_WINE the wine that runs it; without them the
+// tests are skipped.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+#include "support/screen_checks.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::ExpectShown;
+using testing_support::FixtureUser;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
+using testing_support::StartOptions;
+using testing_support::TempDir;
+
+constexpr int kZ = 26;
+constexpr int kWaitMs = 30000;  // wine takes its time to start
+const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
+const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
+
+// How to start talquil.exe under wine, or nothing when the Windows build is not at hand.
+std::optional<StartOptions> UnderWine() {
+  const char* exe = std::getenv("TALQUIL_EXE");
+  const char* wine = std::getenv("TALQUIL_WINE");
+  if (exe == nullptr || *exe == '\0' || wine == nullptr || *wine == '\0') return std::nullopt;
+  StartOptions options;
+  options.program = exe;
+  options.launcher = wine;
+  options.output_on_terminal = true;
+  options.env = {{"WINEDEBUG", "-all"}};
+  return options;
+}
+
+#define START_UNDER_WINE(options)                                           \
+  const std::optional<StartOptions> options = UnderWine();                  \
+  if (!options) GTEST_SKIP() << "TALQUIL_EXE and TALQUIL_WINE are not set"
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+TEST(WineTest, TheBannerAndTheUsageScreen) {
+  START_UNDER_WINE(options);
+  TempDir dir;
+  PtySession s({}, dir.path(), *options);
+  EXPECT_EQ(s.WaitExit(kWaitMs).status, 0);
+  ExpectShown(s, 1, 1, kBanner, 14);
+  // The Windows console has no blinking cells: blinking light red shows as light red.
+  ExpectShown(s, 11, 10, "Error! Cfgfile not found, so you must enter the parameters!", 12);
+  ExpectShown(s, 20, 12, "Usage : TALQUIL pathtodata flag filepoints", 15);
+  ExpectShown(s, 18, 14, "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000", 9);
+}
+
+TEST(WineTest, APass) {
+  START_UNDER_WINE(options);
+  Board board({{"Ada Quill", 120, {{kZ, 1}}}, {"Bram Ledger", -40, {}}, {"Cleo Tally", 7, {{kZ, 9}}}});
+  PtySession s({board.DataPath(), "Z", "500"}, board.path(), *options);
+  EXPECT_EQ(s.WaitExit(kWaitMs).status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  ExpectShown(s, 1, 4, "            Giving all users with flag Z 500 filepoints", 5);
+  ExpectShown(s, 10, 10, "User Name      : ", 9);
+  ExpectShown(s, 28, 10, "Cleo Tally", 14);
+  EXPECT_EQ(Trimmed(s.Text(28, 11, 30)), "Yes");
+  EXPECT_EQ(Trimmed(s.Text(28, 12, 30)), "7");
+  EXPECT_EQ(Trimmed(s.Text(28, 13, 30)), "500");
+  EXPECT_EQ(s.cursor_row(), 14);
+}
+
+TEST(WineTest, TheConfigurationModeWithItsEditingKeys) {
+  START_UNDER_WINE(options);
+  TempDir dir;
+  PtySession s({"-c"}, dir.path(), *options);
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt), kWaitMs)) << s.Dump();
+  // Backspace erases a character and Ctrl-A the line; a POSIX path does not pass on Windows.
+  // (Ctrl-S is left out: wine leaves the terminal's flow control on, so it would stop output.)
+  s.Send("ab\x7f\x7f/srv/x/\r");
+  ASSERT_TRUE(s.WaitForText("Invalid Format! Please enter like C:\\QRX\\DATA\\")) << s.Dump();
+  s.Send("zz\x01" "C:\\QRX\\DATAx\x7f\\\r");
+  ASSERT_TRUE(s.WaitForText("Enter the FLAG")) << s.Dump();
+  // Ctrl-D takes the character last entered at the next position: from the line before.
+  s.Send("\x04\r32000\r");
+  EXPECT_EQ(s.WaitExit(kWaitMs).status, 0) << s.Dump();
+  const auto bytes = ReadBytes(dir.File("tallyq.cfg"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "C:\\QRX\\DATA\\\r\nC\r\n32000\r\n---------------\r\nLine 1 = Path to data\r\n"
+            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+  EXPECT_TRUE(s.WaitForText("Please restart the program!"));
+}
+
+TEST(WineTest, AMissingFolderEndsWithTheReportAndCode3) {
+  START_UNDER_WINE(options);
+  TempDir dir;
+  PtySession s({dir.path() + "/nowhere/", "Z", "5"}, dir.path(), *options);
+  EXPECT_EQ(s.WaitExit(kWaitMs).status, 3);
+  EXPECT_NE(s.Dump().find("Runtime error 003 at "), std::string::npos) << s.Dump();
+}
+
+TEST(WineTest, ABreakEndsThePassWith255) {
+  START_UNDER_WINE(options);
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 1000; ++i) users.push_back({"user " + std::to_string(i), 1, {{kZ, 1}}});
+  Board board(users);
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), *options);
+  ASSERT_TRUE(s.WaitForText("user 20", kWaitMs)) << s.Dump();
+  s.Send("\x03");
+  EXPECT_EQ(s.WaitExit(kWaitMs).status, 255);
+  EXPECT_NE(s.Dump().find("^C"), std::string::npos) << s.Dump();
+  EXPECT_NE(board.UserFile(), board.AfterPass(kZ, 9)) << "the pass was cut short";
+}
+
+TEST(WineTest, AHeadlessPassWithoutATerminal) {
+  START_UNDER_WINE(options);
+  Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
+  const auto result = testing_support::RunHeadless({board.DataPath(), "A", "77"}, board.path(), {},
+                                                   -1, kWaitMs, *options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(1, 77));
+}
+
+}  // namespace
