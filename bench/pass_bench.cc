@@ -34,10 +34,10 @@ using testing_support::Emulator;
 using testing_support::FixtureUser;
 
 struct Run {
-  double wall_s = 0;     // from start to exit
-  double shown_s = 0;    // from start to the terminal having read everything
-  double cpu_s = 0;      // user and system time of the program
-  double bytes = 0;      // sent to the terminal
+  double wall_s = 0;   // from start to exit
+  double shown_s = 0;  // from start to the terminal having read everything
+  double cpu_s = 0;    // user and system time of the program
+  double bytes = 0;    // sent to the terminal
   double max_rss_kib = 0;
   int status = -1;
 };
@@ -138,7 +138,8 @@ struct Pass {
 };
 
 // Medians over `runs` of a long and a short pass by `program` (talquil, or the floor loop).
-Pass MeasurePass(bool talquil, int runs, int columns = 80, int rows = 25, int records = 1000) {
+Pass MeasurePass(bool talquil, int runs, int columns = 80, int rows = 25, int records = 1000,
+                 const std::string& flag = "Z") {
   constexpr int kShort = 10;
   std::vector<double> wall, cpu, bytes, rss;
   for (int r = 0; r < runs; ++r) {
@@ -148,7 +149,7 @@ Pass MeasurePass(bool talquil, int runs, int columns = 80, int rows = 25, int re
       testing_support::TempDir dir;
       WriteUsers(dir, count);
       const std::vector<std::string> argv =
-          talquil ? std::vector<std::string>{testing_support::TalquilPath(), dir.path() + "/", "Z",
+          talquil ? std::vector<std::string>{testing_support::TalquilPath(), dir.path() + "/", flag,
                                              "500"}
                   : std::vector<std::string>{FLOOR_LOOP_PATH, dir.File("user.lst")};
       of[k] = RunOnTerminal(argv, dir.path(), columns, rows);
@@ -185,6 +186,8 @@ int main(int argc, char** argv) {
 
   const Pass floor = MeasurePass(false, runs);
   const Pass talquil = MeasurePass(true, runs);
+  // Flag Q is nobody's: no record is rewritten, as the floor loop rewrites none.
+  const Pass reading = MeasurePass(true, runs, 80, 25, 1000, "Q");
   const double hello_ms = MeasureStart({HELLO_PATH}, 21);
   const double usage_ms = MeasureStart({testing_support::TalquilPath()}, 21);
 
@@ -194,11 +197,16 @@ int main(int argc, char** argv) {
   std::printf("| CPU per record | %.1f us | %.1f us | <= 1.2 x the floor loop (%.1f us) | %s |\n",
               floor.cpu_us, talquil.cpu_us, 1.2 * floor.cpu_us,
               Met(talquil.cpu_us <= 1.2 * floor.cpu_us));
+  std::printf(
+      "| CPU per record, no record rewritten | %.1f us | %.1f us | <= 1.2 x the floor loop | "
+      "%s |\n",
+      floor.cpu_us, reading.cpu_us, Met(reading.cpu_us <= 1.2 * floor.cpu_us));
   std::printf("| bytes to the terminal per record | %.1f | %.1f | <= 47 | %s |\n", floor.bytes,
               talquil.bytes, Met(talquil.bytes <= 47));
-  std::printf("| start-up to the usage screen | C hello world: %.2f ms | %.2f ms | <= 1.2 x (%.2f ms) "
-              "| %s |\n",
-              hello_ms, usage_ms, 1.2 * hello_ms, Met(usage_ms <= 1.2 * hello_ms));
+  std::printf(
+      "| start-up to the usage screen | C hello world: %.2f ms | %.2f ms | <= 1.2 x (%.2f ms) "
+      "| %s |\n",
+      hello_ms, usage_ms, 1.2 * hello_ms, Met(usage_ms <= 1.2 * hello_ms));
   std::printf("| peak resident memory | %.0f KiB | %.0f KiB | <= 1.85 MiB (1894 KiB) | %s |\n",
               floor.max_rss_kib, talquil.max_rss_kib, Met(talquil.max_rss_kib <= 1894));
 

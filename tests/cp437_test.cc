@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/keys.h"
-#include "support/utf8.h"
 #include "support/pc_glyphs.h"
+#include "support/utf8.h"
 
 namespace console {
 namespace {

@@ -45,8 +45,8 @@ class WindowsFileTest : public testing::Test {
 
 TEST_F(WindowsFileTest, OpenFailuresGiveTheWindowsCodes) {
   Write("ro.lst", std::string(2389, 'r'));
-  fs::permissions(File("ro.lst"), fs::perms::owner_read | fs::perms::group_read |
-                                      fs::perms::others_read);
+  fs::permissions(File("ro.lst"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directory(File("adir"));
   struct Case {
     const char* what;

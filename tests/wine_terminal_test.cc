@@ -42,8 +42,8 @@ std::optional<StartOptions> UnderWine() {
   return options;
 }
 
-#define START_UNDER_WINE(options)                                           \
-  const std::optional<StartOptions> options = UnderWine();                  \
+#define START_UNDER_WINE(options)                          \
+  const std::optional<StartOptions> options = UnderWine(); \
   if (!options) GTEST_SKIP() << "TALQUIL_EXE and TALQUIL_WINE are not set"
 
 std::string Trimmed(std::string text) {
@@ -65,7 +65,8 @@ TEST(WineTest, TheBannerAndTheUsageScreen) {
 
 TEST(WineTest, APass) {
   START_UNDER_WINE(options);
-  Board board({{"Ada Quill", 120, {{kZ, 1}}}, {"Bram Ledger", -40, {}}, {"Cleo Tally", 7, {{kZ, 9}}}});
+  Board board(
+      {{"Ada Quill", 120, {{kZ, 1}}}, {"Bram Ledger", -40, {}}, {"Cleo Tally", 7, {{kZ, 9}}}});
   PtySession s({board.DataPath(), "Z", "500"}, board.path(), *options);
   EXPECT_EQ(s.WaitExit(kWaitMs).status, 0);
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
@@ -87,7 +88,9 @@ TEST(WineTest, TheConfigurationModeWithItsEditingKeys) {
   // (Ctrl-S is left out: wine leaves the terminal's flow control on, so it would stop output.)
   s.Send("ab\x7f\x7f/srv/x/\r");
   ASSERT_TRUE(s.WaitForText("Invalid Format! Please enter like C:\\QRX\\DATA\\")) << s.Dump();
-  s.Send("zz\x01" "C:\\QRX\\DATAx\x7f\\\r");
+  s.Send(
+      "zz\x01"
+      "C:\\QRX\\DATAx\x7f\\\r");
   ASSERT_TRUE(s.WaitForText("Enter the FLAG")) << s.Dump();
   // Ctrl-D takes the character last entered at the next position: from the line before.
   s.Send("\x04\r32000\r");

@@ -24,8 +24,8 @@ int Descriptor(HANDLE h) {
 
 std::wstring Wide(const std::string& text, unsigned code_page = CP_OEMCP) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
@@ -119,8 +119,7 @@ std::uint16_t HostFile::Rewrite(const std::string& name, unsigned) {
   return 0;
 }
 
-std::uint16_t HostFile::CreateTemporary(const std::string& prefix, unsigned,
-                                        std::string& name) {
+std::uint16_t HostFile::CreateTemporary(const std::string& prefix, unsigned, std::string& name) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         prefix + "." + std::to_string((GetTickCount() + attempt * 7919u) % 1000000u);

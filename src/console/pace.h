@@ -11,8 +11,8 @@ namespace console {
 /// When a pause of `ms` that starts at `now` ends, the pause before having ended at `last`
 /// (the clock's zero for none).
 template <typename Clock>
-typename Clock::time_point PauseEnd(typename Clock::time_point now,
-                                    typename Clock::time_point last, int ms) {
+typename Clock::time_point PauseEnd(typename Clock::time_point now, typename Clock::time_point last,
+                                    int ms) {
   const auto length = std::chrono::milliseconds(ms);
   const auto shortest = now + length - length / 10;
   const auto paced = last + length;

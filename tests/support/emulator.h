@@ -50,5 +50,4 @@ class Emulator {
   VTermScreen* screen_;
 };
 
-
 }  // namespace testing_support
