@@ -1,12 +1,13 @@
 // talquil.exe, the Windows build, under wine on a pseudo-terminal, read through libvterm as
 // the Linux program is: the banner and usage screen, a pass, the configuration mode, the
 // run-time error report and a break; and a headless pass with no terminal at all.
-// TALQUIL_EXE names the program and TALQUIL_WINE the wine that runs it; without them the
-// tests are skipped.
+// The build names the program and the wine that runs it (TALLYQUILL_WINDOWS_EXE); TALQUIL_EXE
+// and TALQUIL_WINE in the environment name others. Without either the tests are skipped.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,28 @@ const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagg
 const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
 
 // How to start talquil.exe under wine, or nothing when the Windows build is not at hand.
+std::string Setting(const char* variable, const char* built_in) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' ? value : built_in;
+}
+
 std::optional<StartOptions> UnderWine() {
-  const char* exe = std::getenv("TALQUIL_EXE");
-  const char* wine = std::getenv("TALQUIL_WINE");
-  if (exe == nullptr || *exe == '\0' || wine == nullptr || *wine == '\0') return std::nullopt;
+#ifdef TALQUIL_EXE_PATH
+  const std::string exe = Setting("TALQUIL_EXE", TALQUIL_EXE_PATH);
+  const std::string wine = Setting("TALQUIL_WINE", TALQUIL_WINE_PATH);
+  const std::string prefix = Setting("WINEPREFIX", TALQUIL_WINEPREFIX_PATH);
+#else
+  const std::string exe = Setting("TALQUIL_EXE", "");
+  const std::string wine = Setting("TALQUIL_WINE", "");
+  const std::string prefix = Setting("WINEPREFIX", "");
+#endif
+  if (exe.empty() || wine.empty()) return std::nullopt;
   StartOptions options;
   options.program = exe;
   options.launcher = wine;
   options.output_on_terminal = true;
   options.env = {{"WINEDEBUG", "-all"}};
+  if (!prefix.empty()) options.env.emplace_back("WINEPREFIX", prefix);
   return options;
 }
 
