@@ -5,18 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing=()
+# The build tools, by the commands they give.
 for tool in cmake:cmake g++:g++ make:make; do
-  command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
+  command -v "${tool%%:*}" >/dev/null || bash scripts/need_packages.sh "${tool##*:}"
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-fi
 
 # shellcheck disable=SC2086  # extra CMake arguments, word by word
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-}

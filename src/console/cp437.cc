@@ -60,7 +60,10 @@ char32_t Cp437Glyph(std::uint8_t b) {
 }
 
 void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
-  const char32_t cp = Cp437Glyph(b);
+  AppendUtf8(Cp437Glyph(b), out);
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {

@@ -84,20 +84,6 @@ Clock::time_point PausedUntil(int ms) {
   return last;
 }
 
-// Appends the UTF-8 form of `c` to `out`.
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 class ConsoleTerminal final : public Terminal {
  public:
   ConsoleTerminal(HANDLE in, HANDLE out, DWORD in_mode) : in_(in), out_(out), in_mode_(in_mode) {
