@@ -213,24 +213,9 @@ bool PtySession::WaitForRow(int row, std::string_view text, int timeout_ms) {
   }
 }
 
-void PtySession::ReadFor(int ms, int bytes_per_s) {
+void PtySession::ReadFor(int ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) {
-    if (bytes_per_s == 0) {
-      Pump(10);
-      continue;
-    }
-    // A slow line: every 10 ms it takes a hundredth of its rate.
-    char buffer[4096];
-    const auto most = static_cast<std::size_t>(std::max(1, bytes_per_s / 100));
-    const ssize_t n = read(master_, buffer, std::min(most, sizeof buffer));
-    if (n > 0) {
-      const std::string got(buffer, static_cast<std::size_t>(n));
-      raw_ += got;
-      screen_.Feed(got);
-    }
-    usleep(10000);
-  }
+  while (Clock::now() < deadline) Pump(10);
 }
 
 void PtySession::Resize(int columns, int rows) {

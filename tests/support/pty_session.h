@@ -79,9 +79,8 @@ class PtySession {
   bool WaitForText(std::string_view text, int timeout_ms = 5000);
   /// Reads what the program shows until row `row` reads `text` (trailing blanks aside).
   bool WaitForRow(int row, std::string_view text, int timeout_ms = 5000);
-  /// Reads what the program shows for at most `ms` milliseconds, no faster than
-  /// `bytes_per_s` (0: as fast as it comes).
-  void ReadFor(int ms, int bytes_per_s = 0);
+  /// Reads what the program shows for `ms` milliseconds.
+  void ReadFor(int ms);
   /// Waits for the program to end and reads all it showed.
   RunResult WaitExit(int timeout_ms = 15000);
   /// Sends a signal to the program.
