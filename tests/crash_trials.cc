@@ -42,6 +42,8 @@ struct Tally {
 };
 
 const char* const kWays[5] = {"SIGKILL", "SIGINT", "SIGTERM", "SIGHUP", "Ctrl-C"};
+// How each way ends the trial: a signal, or 0 for Ctrl-C typed at the terminal.
+const int kSignals[5] = {SIGKILL, SIGINT, SIGTERM, SIGHUP, 0};
 
 std::vector<FixtureUser> Users(int count) {
   std::vector<FixtureUser> users;
@@ -108,21 +110,10 @@ void RunTrials(int first, int count, int records, Tally& tally) {
     const int at_ms = static_cast<int>(rng() % static_cast<unsigned>(records * 11 + 1));
     PtySession s({board.DataPath(), "Z", std::to_string(kPoints)}, board.path());
     s.ReadFor(at_ms);
-    switch (way) {
-      case 0:
-        s.Signal(SIGKILL);
-        break;
-      case 1:
-        s.Signal(SIGINT);
-        break;
-      case 2:
-        s.Signal(SIGTERM);
-        break;
-      case 3:
-        s.Signal(SIGHUP);
-        break;
-      default:
-        s.Send("\x03");
+    if (kSignals[way] == 0) {
+      s.Send("\x03");
+    } else {
+      s.Signal(kSignals[way]);
     }
     const auto result = s.WaitExit(20000);
     long rewritten = 0;

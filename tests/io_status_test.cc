@@ -33,11 +33,11 @@ TEST(IoCodeOfErrorTest, MapsTheHostsErrorNumbers) {
 
 TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
   IoStatus = 0;
-  CheckIo(Unit::kDriver);  // returns
+  CheckIo(Unit::kScreens);  // returns
   IoStatus = 7;
   EXPECT_EQ(TakeIoStatus(), 7);
   EXPECT_EQ(IoStatus, 0);
-  CheckIo(Unit::kDriver);
+  CheckIo(Unit::kScreens);
 }
 
 // A failure ends the program with its code as exit status and the whole report, naming the

@@ -82,6 +82,26 @@ TEST(ShellTest, StoppedAndContinuedDuringThePass) {
   EXPECT_TRUE(s.EchoAndLineModeOn());
 }
 
+// Stopped by SIGSTOP, which the program cannot see coming, while the shell puts its own modes
+// on the terminal: continued, the program takes raw mode again and repaints.
+TEST(ShellTest, StoppedUnawaresAndContinued) {
+  Board board(ManyUsers(150));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Signal(SIGSTOP);
+  ASSERT_TRUE(s.WaitStopped());
+  EXPECT_TRUE(s.RawModeOn()) << "nothing gave the terminal back";
+  s.PutModesAsAtStart();
+  s.WriteAsAnotherProgram("\x1b[H\x1b[2J$ fg\r\n");
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
+  EXPECT_TRUE(s.RawModeOn()) << "raw again after the continue";
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Dump().find("$ fg"), std::string::npos) << s.Dump();
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
 TEST(ShellTest, StoppedAndContinuedAtAPrompt) {
   TempDir dir;
   PtySession s({"-c"}, dir.path(), AsJob());
@@ -101,18 +121,6 @@ TEST(ShellTest, StoppedAndContinuedAtAPrompt) {
   s.Send("\rZ\r5\r");
   EXPECT_EQ(s.WaitExit().status, 0);
   EXPECT_EQ(SettingsValues(dir.path()), "C:\\Q\\\r\nZ\r\n5\r\n");
-}
-
-// Started with '&', the program does its job headless instead of stopping for the terminal.
-TEST(ShellTest, StartedInTheBackgroundItRunsHeadless) {
-  Board board(ManyUsers(10));
-  StartOptions options;
-  options.background = true;
-  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
-  const auto result = s.WaitExit(10000);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
-  EXPECT_EQ(s.raw(), "") << "nothing was written on the terminal";
 }
 
 // Under nohup a hang-up is ignored, and the pass goes on headless to its end once the terminal
@@ -272,15 +280,20 @@ TEST(ShellTest, TheCLocaleIgnoresTypedBytesAbove127) {
   EXPECT_EQ(SettingsValues(dir.path()), "C:\\\\\r\nZ\r\n5\r\n");
 }
 
-// A terminal that cannot place the cursor gets no screen: the job is done headless.
-TEST(ShellTest, ADumbTerminalRunsHeadless) {
-  Board board(ManyUsers(5));
-  StartOptions options;
-  options.env = {{"TERM", "dumb"}};
-  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
-  EXPECT_EQ(s.WaitExit().status, 0);
-  EXPECT_EQ(s.raw(), "");
-  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+// Started with '&', the program does its job headless instead of stopping for the terminal;
+// on a terminal that cannot place the cursor it gets no screen either.
+TEST(ShellTest, RunsHeadlessInTheBackgroundAndOnADumbTerminal) {
+  StartOptions background;
+  background.background = true;
+  StartOptions dumb;
+  dumb.env = {{"TERM", "dumb"}};
+  for (const auto& [what, options] : {std::pair{"background", background}, {"TERM=dumb", dumb}}) {
+    Board board(ManyUsers(10));
+    PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+    EXPECT_EQ(s.WaitExit(10000).status, 0) << what;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9)) << what;
+    EXPECT_EQ(s.raw(), "") << what << ": nothing was written on the terminal";
+  }
 }
 
 // On a POSIX system the board's data lives under an absolute path, which passes question 1.

@@ -78,9 +78,18 @@ void FollowTerminal() {
   }
 }
 
+// Ends the run as a break does: keys still waiting dropped, "^C" and a line end, 255.
+[[noreturn]] void EndAsBreak() {
+  ConsoleState& c = Get();
+  c.terminal->DiscardInput();
+  c.screen.Write("^C\r\n");
+  EndProgram(kBreakStatus);
+}
+
+// What happens to the terminal (a stop, a resize) is followed at the next wait, a pause or a
+// key read, which is at most one record of the pass away; a write only looks at the break.
 void WriteChecked(std::string_view bytes) {
   Get().screen.Write(bytes);
-  FollowTerminal();
   AnswerBreak();
 }
 
@@ -106,11 +115,7 @@ void StopConsole() {
 }
 
 void AnswerBreak() {
-  if (!BreakRequested()) return;
-  ConsoleState& c = Get();
-  c.terminal->DiscardInput();
-  c.screen.Write("^C\r\n");
-  EndProgram(kBreakStatus);
+  if (BreakRequested()) EndAsBreak();
 }
 
 void ClearScreen() {
@@ -142,11 +147,8 @@ std::string ReadLine() {
       FollowTerminal();
       continue;
     }
-    if (got == kReadEnded) {
-      // The keyboard is gone: the run ends as after a break.
-      c.screen.Write("^C\r\n");
-      EndProgram(kBreakStatus);
-    }
+    // The keyboard is gone: the run ends as after a break.
+    if (got == kReadEnded) EndAsBreak();
     AnswerBreak();
     const std::optional<Key> key =
         got == kReadTimedOut ? c.keys.TimedOut() : c.keys.Feed(static_cast<std::uint8_t>(got));

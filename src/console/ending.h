@@ -9,11 +9,10 @@ namespace console {
 
 /// The source units that call CheckIo; with the line, the report names the failing call.
 enum class Unit : std::uint16_t {
-  kDriver = 1,
+  kScreens = 1,  // the banner and the end screens
   kSettingsFile = 2,
   kConfigMode = 3,
   kGrantPoints = 4,
-  kScreens = 5,
 };
 
 /// Ends the program with the run-time error report when IoStatus is not 0. `line` is the

@@ -77,7 +77,14 @@ class SettingsWriter {
       }
       mode = old.mode;
     }
-    if (file_.CreateTemporary(target_, mode, temp_name_) == 0) return;
+    const std::uint16_t code = file_.CreateTemporary(target_, mode, temp_name_);
+    if (code == 0) return;
+    // Only a folder the operator may not write is worked round. Any other refusal (a full disk,
+    // no free descriptor) would fail the rewrite too, after it had cut the old file.
+    if (code != console::kAccessDenied) {
+      IoStatus = code;
+      return;
+    }
     if (file_.IsOpen()) {
       file_.Close();
       console::RemoveFile(temp_name_);

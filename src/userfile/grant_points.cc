@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/ending.h"
@@ -41,9 +42,12 @@ constexpr std::uint16_t kPauseMs = 10;
 // The fourth label's "Ftps" is the program's own text, as operators know it: keep it.
 constexpr std::string_view kNewPointsLabel = "User New Ftps  : ";
 
-std::string BlanksAfterName(std::size_t name_length) {
+constexpr std::string_view kBlanks = "                                   ";  // kLongestName
+static_assert(kBlanks.size() == kLongestName);
+
+std::string_view BlanksAfterName(std::size_t name_length) {
   const std::size_t cover = name_length < kLongestName ? kLongestName - name_length : 0;
-  return std::string(std::max(kLeastBlanksAfterName, cover), ' ');
+  return kBlanks.substr(0, std::max(kLeastBlanksAfterName, cover));
 }
 
 void ShowLabel(int row, std::string_view prefix, std::string_view label) {

@@ -309,6 +309,10 @@ bool PtySession::ModesAsAtStart() const {
          std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(initial_modes_.c_cc));
 }
 
+void PtySession::PutModesAsAtStart() {
+  tcsetattr(master_, TCSANOW, &initial_modes_);
+}
+
 bool PtySession::RawModeOn() const {
   termios modes{};
   if (master_ < 0 || tcgetattr(master_, &modes) != 0) return false;

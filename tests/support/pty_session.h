@@ -114,6 +114,8 @@ class PtySession {
   bool RawModeOn() const;
   /// True when the terminal's modes are exactly those it had before the program started.
   bool ModesAsAtStart() const;
+  /// Puts those modes back on the terminal, as a shell does when its job stops.
+  void PutModesAsAtStart();
   /// Every byte the program sent to the terminal.
   const std::string& raw() const { return raw_; }
 
