@@ -6,6 +6,7 @@
 # tests run under wine, on a pseudo-terminal and headless. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+trap 'echo "scripts/test.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
           clang-format clang libclang-rt-14-dev dpkg-dev mandoc man-db lintian
@@ -24,7 +25,20 @@ mandoc -Tlint -W warning docs/talquil.1 docs/talquil-sample-users.1
 echo "== the Windows build, and its unit tests under wine"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
-[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+mkdir -p build
+# A prefix whose first boot was cut short has no system.reg and loads nothing: make it anew.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  rm -rf "$WINEPREFIX"
+  # wineboot's own status is not 0 on a 64-bit-only wine (no syswow64); the registry is what
+  # counts, and the wine server writes it when it ends.
+  "$wine" wineboot -i >build/wineboot.log 2>&1 || true
+  /usr/lib/wine/wineserver -w
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine could not make its prefix in $WINEPREFIX:" >&2
+    cat build/wineboot.log >&2
+    exit 1
+  fi
+fi
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON
 cmake --build build/windows -j "$jobs"
