@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,8 +16,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 namespace testing_support {
@@ -24,9 +27,41 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Folders that hold copies of programs for another user, removed when the tests end.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    std::error_code ec;
+    for (const auto& [program, copy] : copies_) {
+      std::filesystem::remove_all(std::filesystem::path(copy).parent_path(), ec);
+    }
+  }
+  // A copy of `program` that any user may reach and run: the checkout may lie in a folder that
+  // only its owner may enter (a home folder of mode 0700, or one that mktemp -d made).
+  const std::string& For(const std::string& program) {
+    auto found = copies_.find(program);
+    if (found != copies_.end()) return found->second;
+    std::string folder = "/tmp/talquil-run.XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr || chmod(folder.c_str(), 0755) != 0) {
+      throw std::runtime_error("no folder for a copy of " + program);
+    }
+    const std::string copy = folder + "/" + std::filesystem::path(program).filename().string();
+    std::filesystem::copy_file(program, copy);
+    if (chmod(copy.c_str(), 0755) != 0) throw std::runtime_error("cannot chmod " + copy);
+    return copies_.emplace(program, copy).first->second;
+  }
+
+ private:
+  std::map<std::string, std::string> copies_;
+};
+
 std::vector<char*> Argv(const std::vector<std::string>& args, const StartOptions& options,
                         std::string& launcher, std::string& program) {
   program = options.program.empty() ? TalquilPath() : options.program;
+  if (options.as_nobody && geteuid() == 0) {
+    static ReachableCopies copies;
+    program = copies.For(program);
+  }
   launcher = options.launcher;
   std::vector<char*> argv;
   if (!launcher.empty()) argv.push_back(launcher.data());
@@ -294,7 +329,7 @@ RunResult PtySession::WaitExit(int timeout_ms) {
   }
   // What the program sent before it ended is still in the pipes.
   for (int i = 0; i < 50 && (!master_done_ || out_ >= 0); ++i) Pump(10);
-  return RunResult{status_, out_text_};
+  return RunResult{status_, out_text_, {}};
 }
 
 void PtySession::Signal(int sig) {
@@ -331,7 +366,9 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
                       const StartOptions& options) {
   int in_pipe[2];
   int out_pipe[2];
-  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
+  int err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   std::string launcher;
@@ -343,6 +380,7 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
     setsid();  // no controlling terminal
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     if (file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(file_size_limit),
@@ -355,6 +393,7 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
+  close(err_pipe[1]);
   signal(SIGPIPE, SIG_IGN);
   std::string_view rest = input;
   while (!rest.empty()) {
@@ -364,13 +403,15 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
   }
   close(in_pipe[1]);
   fcntl(out_pipe[0], F_SETFL, fcntl(out_pipe[0], F_GETFL) | O_NONBLOCK);
+  fcntl(err_pipe[0], F_SETFL, fcntl(err_pipe[0], F_GETFL) | O_NONBLOCK);
   RunResult result;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   int raw = 0;
   for (;;) {
-    pollfd p{out_pipe[0], POLLIN, 0};
-    poll(&p, 1, 10);
+    pollfd p[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    poll(p, 2, 10);
     Drain(out_pipe[0], result.out);
+    Drain(err_pipe[0], result.err);
     if (waitpid(pid, &raw, WNOHANG) == pid) break;
     if (Clock::now() >= deadline) {
       kill(pid, SIGKILL);
@@ -379,7 +420,9 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
     }
   }
   Drain(out_pipe[0], result.out);
+  Drain(err_pipe[0], result.err);
   close(out_pipe[0]);
+  close(err_pipe[0]);
   result.status = DecodeStatus(raw);
   return result;
 }

@@ -20,6 +20,7 @@ std::string TalquilPath();
 struct RunResult {
   int status = -1;  // exit status, or 1000 + signal number
   std::string out;  // what the program wrote to standard output
+  std::string err;  // what it wrote to standard error (headless runs only)
 };
 
 /// How a program is started, beyond its arguments and folder.
@@ -48,7 +49,7 @@ struct StartOptions {
   /// under wine has a console only when its standard output is the terminal.
   bool output_on_terminal = false;
   /// Run as the user "nobody" when the tests run as the superuser, so that file permissions
-  /// hold for it.
+  /// hold for it. The program then runs from a copy in a folder that user may enter.
   bool as_nobody = false;
 };
 
