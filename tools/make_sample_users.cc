@@ -1,19 +1,50 @@
 // Writes "user.lst" of made-up users into a folder, for trying the program without touching
-// a real board: talquil_sample DIR [COUNT]. Every third user has flag Z set, every fifth
-// flag A; the other bytes hold a varying pattern, as a board's own data would.
+// a real board: talquil-sample-users DIR [COUNT]. Every third user has flag Z set, every fifth
+// flag A; the other bytes hold a varying pattern, as a board's own data would. It never
+// overwrites a file, and the count is bounded, so it cannot fill a disk.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "userfile/user_record.h"
 
+namespace {
+
+constexpr char kUsage[] = "usage: talquil-sample-users DIR [COUNT]\n";
+constexpr long kMostUsers = 1000000;
+
+// The count as a whole number from 1 to kMostUsers, digits only; 0 when it is anything else.
+long CountOf(std::string_view text) {
+  if (text.empty() || text.size() > 7) return 0;
+  long count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    count = count * 10 + (c - '0');
+  }
+  return count <= kMostUsers ? count : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: talquil_sample DIR [COUNT]\n");
+  if (argc >= 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2 || argc > 3) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  const long count = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 12;
+  const long count = argc > 2 ? CountOf(argv[2]) : 12;
+  if (count == 0) {
+    std::fprintf(
+        stderr,
+        "talquil-sample-users: the count must be a whole number from 1 to %ld, not \"%s\"\n",
+        kMostUsers, argv[2]);
+    return 2;
+  }
   std::string path = argv[1];
   if (!path.empty() && path.back() != '/') path += '/';
   path += "user.lst";
