@@ -6,9 +6,9 @@ set -euo pipefail
 tool=${1:-build/release/talquil-sample-users}
 expected=$(mktemp -d)
 trap 'rm -rf "$expected"' EXIT
-"$tool" "$expected" 12 >/dev/null
-# The sample tool sets flag Z for every third user: records 0, 3, 6 and 9.
-for record in 0 3 6 9; do
+"$tool" "$expected" 13 >/dev/null
+# The sample tool sets flag Z for every third user: records 0, 3, 6, 9 and 12.
+for record in 0 3 6 9 12; do
   printf '\364\001' | dd of="$expected/user.lst" bs=1 seek=$((record * 2389 + 291)) conv=notrunc \
     status=none
 done

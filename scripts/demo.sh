@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds talquil and tries it on a made-up board in /tmp/tq-demo: nothing real is touched.
 # Installs the build tools it lacks from Debian's packages. The tests are built too when
-# GoogleTest and libvterm are installed; nothing here needs them.
+# GoogleTest and libvterm are installed; nothing here needs them. Ends with one line that says
+# what the pass changed, worked out from the user file before and after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,33 @@ done
 # shellcheck disable=SC2086  # extra CMake arguments, word by word
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-}
 cmake --build build/release -j "$(nproc)" --target talquil talquil_sample
-rm -rf /tmp/tq-demo
-mkdir -p /tmp/tq-demo
-build/release/talquil-sample-users /tmp/tq-demo 12
-build/release/talquil /tmp/tq-demo/ Z 500
+board=/tmp/tq-demo
+rm -rf "$board"
+mkdir -p "$board"
+# 13 users: every third has flag Z, the last one among them, so the final screen shows a grant.
+build/release/talquil-sample-users "$board" 13 >/dev/null
+cp "$board/user.lst" "$board/user.lst.before"
+build/release/talquil "$board/" Z 500
+
+# What changed, byte by byte: every changed byte must be a balance (offsets 291 and 292 of a
+# record), and every flagged record must now hold 500 there.
+record=2389
+users=$(($(stat -c %s "$board/user.lst") / record))
+flagged=0
+granted=0
+for ((i = 0; i < users; i++)); do
+  flag=$(od -An -tu1 -j $((i * record + 881)) -N1 "$board/user.lst.before" | tr -d ' ')
+  [ "$flag" != 0 ] || continue
+  flagged=$((flagged + 1))
+  balance=$(od -An -tu2 --endian=little -j $((i * record + 291)) -N2 "$board/user.lst" | tr -d ' ')
+  [ "$balance" != 500 ] || granted=$((granted + 1))
+done
+stray=$(cmp -l "$board/user.lst.before" "$board/user.lst" | awk -v r=$record \
+  '{ at = ($1 - 1) % r; if (at != 291 && at != 292) n++ } END { print n + 0 }')
+rm "$board/user.lst.before"
+if [ "$granted" -ne "$flagged" ] || [ "$stray" -ne 0 ]; then
+  echo "demo: $granted of $flagged flagged users got 500 file points, and $stray other bytes changed" >&2
+  exit 1
+fi
+echo "$granted of $users users (flag Z) now have 500 file points; every other byte is as before"
+echo "To watch the pass on a terminal: build/release/talquil $board/ Z 500"

@@ -22,7 +22,7 @@ echo "== the unpacked program: usage screen, headless"
 echo "== the unpacked program: a pass on made-up users, headless"
 rm -rf /tmp/tq-demo
 mkdir -p /tmp/tq-demo
-"$root/usr/bin/talquil-sample-users" /tmp/tq-demo 12 >/dev/null
+"$root/usr/bin/talquil-sample-users" /tmp/tq-demo 13 >/dev/null
 setsid "$root/usr/bin/talquil" /tmp/tq-demo/ Z 500 </dev/null
 bash scripts/check_demo.sh "$root/usr/bin/talquil-sample-users"
 man -l "$root/usr/share/man/man1/talquil.1.gz" >/dev/null
