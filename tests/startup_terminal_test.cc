@@ -108,6 +108,41 @@ TEST(StartupTest, SettingsFileWithLineFeedsOnlyIsOneLongLine) {
   ExpectNotANumber(s, "");
 }
 
+// Without a terminal (cron, a script) nobody sees the screen, so an operator's mistake is
+// told on standard error as plain lines; standard output stays for the report alone, and the
+// status stays 0. On a terminal the tests above see nothing below the screens' lines.
+TEST(StartupTest, HeadlessTheMistakesAreToldOnStandardError) {
+  const std::string usage =
+      "Error! Cfgfile not found, so you must enter the parameters!\n"
+      "Usage : TALQUIL pathtodata flag filepoints\n"
+      "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"/srv/bbs/data/", "Z", "5OO"}, "Sorry, but 5OO is not a number!\n"},
+      {{"/srv/bbs/data/", "Z", ""}, usage},
+      {{"/srv/bbs/data/", "Z"}, usage},
+      {{}, usage},
+  };
+  for (const Case& c : cases) {
+    Board board(kUsers);
+    const auto result = testing_support::RunHeadless(c.args, board.path());
+    const std::string what = c.args.empty() ? "no arguments" : c.args.back();
+    EXPECT_EQ(result.status, 0) << what;
+    EXPECT_EQ(result.out, "") << what;
+    EXPECT_EQ(result.err, c.err) << what;
+  }
+  {
+    // A run whose settings are whole tells nothing.
+    Board board(kUsers);
+    const auto result = testing_support::RunHeadless({board.DataPath(), "Z", "5"}, board.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(board.UserFile(), board.AfterPass(26, 5));
+  }
+}
+
 TEST(StartupTest, AFailedFileOperationEndsWithTheRunTimeErrorReport) {
   testing_support::TempDir dir;
   PtySession s({dir.path() + "/no-such-folder/", "Z", "5"}, dir.path());

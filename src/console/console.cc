@@ -118,6 +118,10 @@ void AnswerBreak() {
   if (BreakRequested()) EndAsBreak();
 }
 
+bool ScreenShown() {
+  return Get().terminal->ShowsScreen();
+}
+
 void ClearScreen() {
   Get().screen.Clear();
 }

@@ -38,6 +38,10 @@ void StopConsole();
 /// Acts on a break if one was requested: "^C" and a line end, then the program ends with 255.
 void AnswerBreak();
 
+/// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,
+/// a start in the background), whose screen nobody sees.
+bool ScreenShown();
+
 void ClearScreen();
 void SetTextColor(std::uint8_t color);
 void MoveCursor(int column, int row);

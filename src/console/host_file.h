@@ -88,6 +88,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 void GuardStandardStreams();
 /// Writes `bytes` to standard output, past the console.
 void WriteStandardOutput(std::string_view bytes);
+/// Writes `bytes` to standard error, past the console.
+void WriteStandardError(std::string_view bytes);
 [[noreturn]] void EndProcess(int status);
 
 /// For a test that runs the program's endings in-process, many times over: EndProcess calls

@@ -219,15 +219,27 @@ void GuardStandardStreams() {
   }
 }
 
-void WriteStandardOutput(std::string_view bytes) {
+namespace {
+
+void WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (!(n < 0 && errno == EINTR)) {
       return;  // nowhere to report to
     }
   }
+}
+
+}  // namespace
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAllTo(STDOUT_FILENO, bytes);
+}
+
+void WriteStandardError(std::string_view bytes) {
+  WriteAllTo(STDERR_FILENO, bytes);
 }
 
 namespace {

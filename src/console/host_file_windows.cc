@@ -263,8 +263,10 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 
 void GuardStandardStreams() {}
 
-void WriteStandardOutput(std::string_view bytes) {
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+void WriteAllTo(DWORD which, std::string_view bytes) {
+  const HANDLE out = GetStdHandle(which);
   while (!bytes.empty() && out != nullptr && out != INVALID_HANDLE_VALUE) {
     DWORD n = 0;
     if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) {
@@ -272,6 +274,16 @@ void WriteStandardOutput(std::string_view bytes) {
     }
     bytes.remove_prefix(n);
   }
+}
+
+}  // namespace
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAllTo(STD_OUTPUT_HANDLE, bytes);
+}
+
+void WriteStandardError(std::string_view bytes) {
+  WriteAllTo(STD_ERROR_HANDLE, bytes);
 }
 
 void SetExitHookForTests(ExitHook hook) {

@@ -1,7 +1,11 @@
 #include "driver/screens.h"
 
+#include <initializer_list>
+#include <string>
+
 #include "console/console.h"
 #include "console/ending.h"
+#include "console/host_file.h"
 
 namespace driver {
 namespace {
@@ -9,6 +13,31 @@ namespace {
 // Each check names the place of the call it follows.
 void Check(int line = __builtin_LINE()) {
   console::CheckIo(console::Unit::kScreens, line);
+}
+
+#ifdef _WIN32
+constexpr std::string_view kPlainLineEnd = "\r\n";
+#else
+constexpr std::string_view kPlainLineEnd = "\n";
+#endif
+
+constexpr std::string_view kUsageLines[] = {
+    "Error! Cfgfile not found, so you must enter the parameters!",
+    "Usage : TALQUIL pathtodata flag filepoints",
+    "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000",
+};
+
+// A screen that nobody sees (a run from cron or a script) is told on standard error too, as
+// plain lines, so that the operator hears of the mistake. Standard output keeps carrying only
+// the run-time error report.
+void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
+  if (console::ScreenShown()) return;
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += kPlainLineEnd;
+  }
+  console::WriteStandardError(text);
 }
 
 }  // namespace
@@ -27,19 +56,20 @@ void ShowBanner() {
 void UsageScreen() {
   console::SetTextColor(console::kBlinkingLightRed);
   console::MoveCursor(11, 10);
-  console::WriteText("Error! Cfgfile not found, so you must enter the parameters!");
+  console::WriteText(kUsageLines[0]);
   console::EndLine();
   Check();
   console::SetTextColor(console::kWhite);
   console::MoveCursor(20, 12);
-  console::WriteText("Usage : TALQUIL pathtodata flag filepoints");
+  console::WriteText(kUsageLines[1]);
   console::EndLine();
   Check();
   console::SetTextColor(console::kLightBlue);
   console::MoveCursor(18, 14);
-  console::WriteText("Example : TALQUIL C:\\QRX\\DATA\\ Z 32000");
+  console::WriteText(kUsageLines[2]);
   console::EndLine();
   Check();
+  TellWhenHeadless({kUsageLines[0], kUsageLines[1], kUsageLines[2]});
   console::EndProgram(0);
 }
 
@@ -53,6 +83,7 @@ void NotANumberScreen(std::string_view PointsText) {
   console::WriteText(" is not a number!");
   console::EndLine();
   Check();
+  TellWhenHeadless({"Sorry, but " + std::string(PointsText) + " is not a number!"});
   console::EndProgram(0);
 }
 
