@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -224,6 +225,145 @@ TEST(SafetyTest, ASettingsFileInAFolderNobodyMayWriteIsRewrittenInPlace) {
             "C:\\X\\\r\nA\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
             "Line 2 = Flag\r\nLine 3 = File Points\r\n");
   EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+const std::string kNewSettings =
+    "C:\\X\\\r\nA\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
+    "Line 2 = Flag\r\nLine 3 = File Points\r\n";
+
+// Run by root, the configuration mode must not hand the board's settings file to root: the
+// board's own runs could no longer open it.
+TEST(SafetyTest, TheSettingsFileKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("old\r\nZ\r\n1\r\n"));
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(dir.File("tallyq.cfg").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0600), 0);
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n");
+  EXPECT_EQ(result.status, 0) << result.out;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), kNewSettings);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// A settings file with a second name stays one file: both names read the new settings.
+TEST(SafetyTest, ASettingsFileWithASecondNameStaysOneFile) {
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("old\r\nZ\r\n1\r\n"));
+  ASSERT_EQ(link(dir.File("tallyq.cfg").c_str(), dir.File("board.cfg").c_str()), 0);
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), kNewSettings);
+  EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), kNewSettings);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+}
+
+// A NUL byte in the settings file's path line would end the name there, and another file
+// would be rewritten as the user file: such a path names no file.
+TEST(SafetyTest, ANulInTheDataPathNamesNoFile) {
+  Board board(kUsers);
+  WriteBytes(board.File("backup.dat"), board.Original());
+  // The path up to the NUL names the backup; the whole line names nothing.
+  WriteBytes(board.File("tallyq.cfg"),
+             board.DataPath() + "backup.dat" + std::string(1, '\0') + "\r\nZ\r\n500\r\n");
+  const auto result = RunHeadless({}, board.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_TRUE(testing_support::IsReport(result.out, 2));
+  EXPECT_EQ(ReadBytes(board.File("backup.dat")), board.Original());
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A settings file that is a pipe whose writer stays: the pass starts once the third line's CR
+// has come, without waiting for a byte after it.
+TEST(SafetyTest, ASettingsFileThatIsAPipeIsReadNoFurtherThanTheThirdLine) {
+  Board board(kUsers);
+  ASSERT_EQ(mkfifo(board.File("tallyq.cfg").c_str(), 0644), 0);
+  std::atomic<bool> writer_done{false};
+  std::thread writer([&] {
+    const int fd = open(board.File("tallyq.cfg").c_str(), O_WRONLY);
+    const std::string lines = board.DataPath() + "\r\nZ\r\n500\r";
+    if (fd >= 0 && write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size())) {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    writer_done = true;
+    if (fd >= 0) close(fd);
+  });
+  const auto result = RunHeadless({}, board.path());
+  const bool ended_before_the_writer = !writer_done;
+  writer.join();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(ended_before_the_writer) << "the pass waited for a byte after the third line";
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+}
+
+// A file size limit inside a flagged record cuts its write part-way. The part stored is put
+// back, so the record holds its whole old balance, never half of the new one; the records
+// before it stay rewritten and the run ends with the report for 101.
+TEST(SafetyTest, AWriteCutShortLeavesTheRecordAsItWas) {
+  const std::vector<FixtureUser> users = {
+      {"Ada", 120, {{kZ, 1}}}, {"Bram", 0x0C0C, {{kZ, 1}}}, {"Cleo", 7, {{kZ, 1}}}};
+  constexpr std::size_t kRecord = testing_support::kRecordBytes;
+  for (const std::size_t into : {0u, 1u, 291u, 292u, 293u, 1000u, 2388u}) {
+    Board board(users);
+    const auto result = RunHeadless({board.DataPath(), "Z", "4660"}, board.path(), {},
+                                    static_cast<long>(kRecord + into));
+    EXPECT_EQ(result.status, 101) << into;
+    EXPECT_TRUE(testing_support::IsReport(result.out, 101)) << into;
+    auto want = board.Original();
+    testing_support::PutPoints(want, 0, 4660);
+    EXPECT_EQ(board.UserFile(), want) << "limit " << into << " bytes into record 1";
+  }
+}
+
+// With too little memory for the screen of a huge terminal, the run ends with the report for
+// 8 (not enough memory) and the terminal given back; a resize to such a size keeps the screen
+// there is, and the pass goes on.
+TEST(SafetyTest, TooLittleMemoryForTheScreen) {
+#ifdef TALQUIL_SANITIZED
+  GTEST_SKIP() << "a sanitized program does not start in a small address space";
+#endif
+  constexpr long kLimit = 30000L * 1024;  // ulimit -v 30000
+  {
+    Board board(kUsers);
+    StartOptions options = testing_support::OnTerminal(80, 25);
+    options.address_space_limit = kLimit;
+    PtySession s({board.DataPath(), "Z", "5"}, board.path(), options);
+    EXPECT_EQ(s.WaitExit().status, 0) << "the limit leaves room for a screen of 80 by 25";
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+  }
+  {
+    Board board(kUsers);
+    StartOptions options = testing_support::OnTerminal(4096, 2048);
+    options.address_space_limit = kLimit;
+    PtySession s({board.DataPath(), "Z", "5"}, board.path(), options);
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 8);
+    EXPECT_TRUE(testing_support::IsReport(result.out, 8));
+    EXPECT_TRUE(s.EchoAndLineModeOn()) << "the terminal is given back";
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+  {
+    std::vector<FixtureUser> users;
+    for (int i = 0; i < 150; ++i) users.push_back({"user " + std::to_string(i), 1, {{kZ, 1}}});
+    Board board(users);
+    StartOptions options = testing_support::OnTerminal(80, 25);
+    options.address_space_limit = kLimit;
+    PtySession s({board.DataPath(), "Z", "5"}, board.path(), options);
+    ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+    s.Resize(4096, 2048);
+    const auto result = s.WaitExit();
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+    EXPECT_EQ(s.Text(28, 10, 8), "user 149") << "the screen it had, in the top left corner";
+    EXPECT_TRUE(s.EchoAndLineModeOn());
+  }
 }
 
 // After a name of 35 characters, a short one leaves nothing of it on the status panel.

@@ -54,5 +54,22 @@ TEST(SettingsLineReaderTest, Lines) {
   for (const Case& c : cases) EXPECT_EQ(ReadThree(c.data), c.lines) << c.what;
 }
 
+// A settings file that is a pipe or a terminal gives its bytes as they come: reading the three
+// lines must not wait for a byte after the third line's CR.
+TEST(SettingsLineReaderTest, ReadsNothingPastTheThirdLine) {
+  for (const std::string data : {"a\r\nb\r\nc\r\nlegend\r\n", "a\rb\rc\rX", "a\r\nb\r\nc\r"}) {
+    const std::size_t third_cr = data.find('\r', data.find('\r', data.find('\r') + 1) + 1);
+    std::size_t at = 0;
+    SettingsLineReader reader([&]() -> int {
+      if (at > third_cr) ADD_FAILURE() << "read past the third line of " << data;
+      return at < data.size() ? static_cast<unsigned char>(data[at++]) : -1;
+    });
+    EXPECT_EQ(reader.ReadLine(kLongestKeptLine), "a");
+    EXPECT_EQ(reader.ReadLine(255), "b");
+    EXPECT_EQ(reader.ReadLine(kLongestKeptLine), "c");
+    EXPECT_EQ(at, third_cr + 1);
+  }
+}
+
 }  // namespace
 }  // namespace driver

@@ -16,6 +16,8 @@ namespace console {
 
 enum class FileAccess { kRead, kReadWrite };
 
+struct FileFacts;
+
 class HostFile {
  public:
   HostFile() = default;
@@ -29,7 +31,8 @@ class HostFile {
 
   /// Opens an existing file at byte 0; never creates or truncates it. A pipe opens at once,
   /// without waiting for a writer. 0, or the code of the refusal: kPathNotFound when a folder
-  /// on the way is missing.
+  /// on the way is missing, kFileNotFound for a name that holds a NUL byte (the system would
+  /// take it as ending there, and open another file).
   std::uint16_t Open(const std::string& name, FileAccess access);
   /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
   std::uint16_t Rewrite(const std::string& name, unsigned mode);
@@ -40,13 +43,17 @@ class HostFile {
   /// Reads up to `into.size()` bytes; `got` is 0 at the end of the file, and also when a
   /// break came while waiting for data.
   std::uint16_t Read(std::span<std::uint8_t> into, std::size_t& got);
-  /// Writes all of `bytes`; kShortWrite when fewer were stored.
-  std::uint16_t WriteAll(std::string_view bytes);
+  /// Writes all of `bytes`; kShortWrite when fewer were stored. `stored`, when given,
+  /// receives how many were stored, also when the write failed part-way.
+  std::uint16_t WriteAll(std::string_view bytes, std::size_t* stored = nullptr);
   std::uint16_t Seek(std::int64_t position);
   std::uint16_t Position(std::int64_t& position);
   std::uint16_t Size(std::int64_t& size);
   /// True when the file has no write permission bit at all: marked read-only for everyone.
   bool MarkedReadOnly();
+  /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
+  /// when the system does not allow it (a user who is not the owner may not give a file away).
+  std::uint16_t TakeOwnership(const FileFacts& facts);
   /// Puts what was written on the disk itself.
   std::uint16_t Sync();
   /// Closes the file; it counts as closed afterwards in any case.
@@ -63,6 +70,9 @@ struct FileFacts {
   bool marked_read_only = false;  // no write permission bit at all
   bool writable = false;          // this user may open it for writing
   unsigned mode = 0;              // its permission bits
+  unsigned owner = 0;             // its owner and group, where the system has them
+  unsigned group = 0;
+  unsigned links = 1;  // how many names it has
 };
 FileFacts InspectFile(const std::string& name);
 

@@ -47,6 +47,7 @@ HostFile::~HostFile() {
 }
 
 std::uint16_t HostFile::Open(const std::string& name, FileAccess access) {
+  if (name.find('\0') != std::string::npos) return kFileNotFound;
   const int flags = (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
   const int fd = open(name.c_str(), flags);
   if (fd < 0) return CodeOfOpenError(errno, name);
@@ -96,11 +97,13 @@ std::uint16_t HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   }
 }
 
-std::uint16_t HostFile::WriteAll(std::string_view bytes) {
+std::uint16_t HostFile::WriteAll(std::string_view bytes, std::size_t* stored) {
+  if (stored != nullptr) *stored = 0;
   while (!bytes.empty()) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      if (stored != nullptr) *stored += static_cast<std::size_t>(n);
     } else if (n == 0) {
       return kShortWrite;
     } else if (errno == EAGAIN) {
@@ -137,6 +140,14 @@ bool HostFile::MarkedReadOnly() {
   return fstat(fd_, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+std::uint16_t HostFile::TakeOwnership(const FileFacts& facts) {
+  if (fchown(fd_, static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0 ||
+      fchmod(fd_, static_cast<mode_t>(facts.mode)) != 0) {
+    return CodeOfErrno();
+  }
+  return 0;
+}
+
 std::uint16_t HostFile::Sync() {
   if (fsync(fd_) != 0) return CodeOfErrno();
   return 0;
@@ -158,6 +169,9 @@ FileFacts InspectFile(const std::string& name) {
   facts.marked_read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   facts.writable = access(name.c_str(), W_OK) == 0;
   facts.mode = st.st_mode & 07777;
+  facts.owner = st.st_uid;
+  facts.group = st.st_gid;
+  facts.links = static_cast<unsigned>(st.st_nlink);
   return facts;
 }
 

@@ -100,6 +100,7 @@ HostFile::~HostFile() {
 }
 
 std::uint16_t HostFile::Open(const std::string& name, FileAccess access) {
+  if (name.find('\0') != std::string::npos) return kFileNotFound;
   const DWORD rights = access == FileAccess::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Shared for reading and writing, so that the board may keep the file open meanwhile.
   const HANDLE h = CreateFileW(Wide(name).c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -160,15 +161,22 @@ std::uint16_t HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   return 0;
 }
 
-std::uint16_t HostFile::WriteAll(std::string_view bytes) {
+std::uint16_t HostFile::WriteAll(std::string_view bytes, std::size_t* stored) {
+  if (stored != nullptr) *stored = 0;
   while (!bytes.empty()) {
     DWORD n = 0;
-    if (!WriteFile(Handle(fd_), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
-      return LastCode();
-    }
+    const BOOL written =
+        WriteFile(Handle(fd_), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    if (stored != nullptr) *stored += n;
+    if (!written) return LastCode();
     if (n == 0) return kShortWrite;
     bytes.remove_prefix(n);
   }
+  return 0;
+}
+
+// A Windows file has no owner and group that this program would have to keep.
+std::uint16_t HostFile::TakeOwnership(const FileFacts&) {
   return 0;
 }
 

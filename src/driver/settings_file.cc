@@ -69,29 +69,35 @@ class SettingsWriter {
     const console::FileFacts old = console::InspectFile(target_);
     unsigned mode = console::NewFileMode();
     if (old.exists) {
-      // What the original writer could not open for writing is refused here too, also for
-      // the superuser: a directory, or a file that is marked read-only.
+      // A settings file that could not be opened for writing is refused, also for the
+      // superuser: a directory, or a file that is marked read-only or that this user may not
+      // write.
       if (old.directory || old.marked_read_only || !old.writable) {
         IoStatus = console::kAccessDenied;
         return;
       }
       mode = old.mode;
+      // A second name would keep the old settings if a new file took this one's place.
+      if (old.links > 1) return RewriteInPlace(mode);
     }
     const std::uint16_t code = file_.CreateTemporary(target_, mode, temp_name_);
-    if (code == 0) return;
+    if (code == 0) {
+      // The new file must belong to whoever the old one did (the board's user, when root runs
+      // this); where that cannot be given, only the old file itself keeps its owner.
+      if (old.exists && file_.TakeOwnership(old) != 0) {
+        DropTemporary();
+        RewriteInPlace(mode);
+      }
+      return;
+    }
     // Only a folder the operator may not write is worked round. Any other refusal (a full disk,
     // no free descriptor) would fail the rewrite too, after it had cut the old file.
     if (code != console::kAccessDenied) {
       IoStatus = code;
       return;
     }
-    if (file_.IsOpen()) {
-      file_.Close();
-      console::RemoveFile(temp_name_);
-    }
-    temp_name_.clear();
-    in_place_ = true;
-    Note(file_.Rewrite(target_, mode));
+    DropTemporary();
+    RewriteInPlace(mode);
   }
 
   void WriteLine(std::string_view text) { Note(file_.WriteAll(std::string(text) + "\r\n")); }
@@ -106,6 +112,20 @@ class SettingsWriter {
   }
 
  private:
+  // Gives up the temporary file, if one was made.
+  void DropTemporary() {
+    if (file_.IsOpen()) file_.Close();
+    if (!temp_name_.empty()) console::RemoveFile(temp_name_);
+    temp_name_.clear();
+  }
+
+  // Cuts the settings file and writes it anew under its own name: its owner, group, mode and
+  // other names stay as they are.
+  void RewriteInPlace(unsigned mode) {
+    in_place_ = true;
+    Note(file_.Rewrite(target_, mode));
+  }
+
   static bool Note(std::uint16_t code) {
     if (code != 0) IoStatus = code;
     return code != 0;
@@ -132,6 +152,17 @@ std::string SettingsLineReader::ReadLine(std::size_t keep) {
   std::string text;
   cut_ = false;
   if (ended_) return text;
+  // The LF that may follow the CR of the line before is looked for only now, so that reading
+  // a line never waits for a byte after it (a settings file that is a pipe or a terminal).
+  if (after_cr_) {
+    after_cr_ = false;
+    const int after = Next();
+    if (after < 0) {
+      ended_ = true;
+      return text;
+    }
+    if (after != '\n') held_ = after;
+  }
   for (;;) {
     const int b = Next();
     if (b < 0 || b == kCtrlZ) {
@@ -145,12 +176,7 @@ std::string SettingsLineReader::ReadLine(std::size_t keep) {
       cut_ = true;
     }
   }
-  const int after = Next();
-  if (after < 0) {
-    ended_ = true;
-  } else if (after != '\n') {
-    held_ = after;
-  }
+  after_cr_ = true;
   return text;
 }
 

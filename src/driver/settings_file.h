@@ -19,8 +19,9 @@ inline constexpr char kSettingsFileName[] = "tallyq.cfg";
 constexpr std::size_t kLongestKeptLine = 65536;
 
 /// Reads lines as the settings file is read: a line ends at CR (one LF right after it is
-/// skipped too); a lone LF is an ordinary character; a Ctrl-Z ends the readable data; past the
-/// end every line is empty.
+/// skipped too, when the next line is read); a lone LF is an ordinary character; a Ctrl-Z ends
+/// the readable data; past the end every line is empty. A line is read without reading past
+/// its CR.
 class SettingsLineReader {
  public:
   /// `next` gives the file's next byte, or -1 at its end.
@@ -34,7 +35,8 @@ class SettingsLineReader {
   int Next();
 
   std::function<int()> next_;
-  int held_ = -2;  // a byte read ahead, or -2 for none
+  int held_ = -2;          // a byte read ahead, or -2 for none
+  bool after_cr_ = false;  // the line before ended at a CR: an LF right after it is skipped
   bool ended_ = false;
   bool cut_ = false;
 };

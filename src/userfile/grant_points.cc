@@ -129,14 +129,7 @@ void GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int1
     if (flag_set) {
       ShowNumber(kNewPointsRow, Points, kAfterPoints);
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
-      file.SeekRecord(RecordIndex);
-      Check();
-      file.ReadRecord(record);
-      Check();
-      record.SetFilePoints(Points);
-      file.SeekRecord(RecordIndex);
-      Check();
-      file.WriteRecord(record);
+      file.RewriteRecord(RecordIndex, Points, record);
       Check();
     } else {
       ShowNumber(kNewPointsRow, record.FilePoints(), kAfterBalance);

@@ -11,6 +11,10 @@ void Note(std::uint16_t code) {
   if (code != 0) IoStatus = code;
 }
 
+std::string_view BytesOf(const UserRecord& record) {
+  return {reinterpret_cast<const char*>(record.bytes.data()), kRecordSize};
+}
+
 }  // namespace
 
 bool UserFile::RequireOpen() {
@@ -85,13 +89,35 @@ void UserFile::SeekRecord(std::int64_t n) {
 
 void UserFile::WriteRecord(const UserRecord& record) {
   if (!RequireOpen()) return;
-  const std::uint16_t code = file_.WriteAll(
-      std::string_view(reinterpret_cast<const char*>(record.bytes.data()), kRecordSize));
+  const std::uint16_t code = file_.WriteAll(BytesOf(record));
   if (code != 0) {
     IoStatus = code;
     return;
   }
   position_ += static_cast<std::int64_t>(kRecordSize);
+}
+
+void UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record) {
+  SeekRecord(n);
+  if (IoStatus != 0) return;
+  ReadRecord(record);
+  if (IoStatus != 0) return;
+  const UserRecord as_read = record;
+  record.SetFilePoints(points);
+  SeekRecord(n);
+  if (IoStatus != 0) return;
+  std::size_t stored = 0;
+  const std::uint16_t code = file_.WriteAll(BytesOf(record), &stored);
+  if (code == 0) {
+    position_ += static_cast<std::int64_t>(kRecordSize);
+    return;
+  }
+  // Half a balance is worse than none: put back what the failed write changed. The bytes
+  // below the point where it stopped were stored, so they can be stored again.
+  if (stored > 0 && file_.Seek(n * static_cast<std::int64_t>(kRecordSize)) == 0) {
+    (void)file_.WriteAll(BytesOf(as_read).substr(0, stored));
+  }
+  IoStatus = code;
 }
 
 void UserFile::Close() {

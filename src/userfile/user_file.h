@@ -32,8 +32,15 @@ class UserFile {
   /// Moves to the start of record `n`.
   void SeekRecord(std::int64_t n);
   /// Writes the record over the one at the position, straight to the operating system;
-  /// 101 when fewer bytes were stored.
+  /// kShortWrite when fewer bytes were stored.
   void WriteRecord(const UserRecord& record);
+  /// Rewrites record `n` in place with the balance `points`: re-reads it into `record` just
+  /// before writing, so bytes the board changed since it was first read are kept, and changes
+  /// only the balance. A write that stores part of the record and then fails (a file size
+  /// limit, a quota, a full disk under a sparse file) is undone: the stored part is written
+  /// back from the copy just read, so the record is exactly as it was, and the failure (most
+  /// often kShortWrite) is noted as any other.
+  void RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record);
   void Close();
 
  private:
