@@ -274,13 +274,60 @@ TEST(ConfigModeTest, WithoutATerminalTheAnswersComeFromStandardInput) {
   }
 }
 
-TEST(ConfigModeTest, EndOfInputWhileAnsweringEndsLikeABreak) {
-  for (const std::string input : {"", "C:\\X\\\nZ\n", "C:\\X\\\nZ\n12"}) {
+// The end of piped answers before any text of an answer ends the run as a break, and nothing
+// is written. A last line without its line end is an answer, as line-oriented tools take it.
+TEST(ConfigModeTest, EndOfInputWhileAnswering) {
+  struct Case {
+    std::string input;
+    int status;
+    std::string settings;  // the first three lines written, or "" for no settings file
+  } cases[] = {
+      {"", 255, ""},
+      {"C:\\X\\\nZ\n", 255, ""},
+      {"C:\\X\\\nZ\n12", 0, "C:\\X\\\r\nZ\r\n12\r\n"},
+      {"/a/\nZ\n500", 0, "/a/\r\nZ\r\n500\r\n"},
+      {"C:\\X\\\nZ\n99999", 255, ""},  // a last answer that fails is asked for again
+  };
+  for (const Case& c : cases) {
     TempDir dir;
-    const auto result = RunHeadless({"-c"}, dir.path(), input);
-    EXPECT_EQ(result.status, 255) << input;
+    const auto result = RunHeadless({"-c"}, dir.path(), c.input);
+    EXPECT_EQ(result.status, c.status) << c.input;
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(testing_support::ListDir(dir.path()).empty()) << "no settings file was written";
+    if (c.settings.empty()) {
+      EXPECT_TRUE(testing_support::ListDir(dir.path()).empty()) << "no settings file: " << c.input;
+    } else {
+      EXPECT_EQ(SettingsText(dir.path()), c.settings + kLegend) << c.input;
+    }
+  }
+}
+
+// Headless nobody sees the echo, so an answer that holds a character the PC character set
+// cannot hold fails its question and is asked for again: shortened, /srv/bo€ard/ would name
+// another board. Characters it holds are kept as their PC bytes.
+TEST(ConfigModeTest, AHeadlessAnswerIsNeverStoredShortened) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string settings;
+  } cases[] = {
+      {"euro sign in the path",
+       "/srv/bo\xe2\x82\xac"
+       "ard/\n/srv/good/\nZ\n500\n",
+       "/srv/good/\r\nZ\r\n500\r\n"},
+      {"a Latin-1 byte, no UTF-8", "/srv/caf\xe9/\n/srv/cafe/\nZ\n500\n",
+       "/srv/cafe/\r\nZ\r\n500\r\n"},
+      {"emoji in the flag", "/a/\n\xf0\x9f\x98\x80\nQ\n500\n", "/a/\r\nQ\r\n500\r\n"},
+      {"euro sign in the points",
+       "/a/\nZ\n5\xe2\x82\xac"
+       "00\n7\n",
+       "/a/\r\nZ\r\n7\r\n"},
+      {"e acute is a PC character", "/srv/caf\xc3\xa9/\nZ\n5\n", "/srv/caf\x82/\r\nZ\r\n5\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto result = RunHeadless({"-c"}, dir.path(), c.input);
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(SettingsText(dir.path()), c.settings + kLegend) << c.what;
   }
 }
 

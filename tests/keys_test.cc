@@ -8,16 +8,22 @@
 namespace console {
 namespace {
 
-// Feeds `bytes`; a '\xff' stands for "nothing more came in time".
-std::vector<Key> Decode(const std::string& bytes) {
-  KeyDecoder decoder;
+struct Decoded {
   std::vector<Key> keys;
+  bool dropped = false;  // a typed character was dropped on the way
+};
+
+// Feeds `bytes`; a '\xff' stands for "nothing more came in time".
+Decoded Decode(const std::string& bytes) {
+  KeyDecoder decoder;
+  Decoded decoded;
   for (const char c : bytes) {
     const std::optional<Key> key =
         c == '\xff' ? decoder.TimedOut() : decoder.Feed(static_cast<std::uint8_t>(c));
-    if (key) keys.push_back(*key);
+    if (key) decoded.keys.push_back(*key);
+    if (decoder.TakeDropped()) decoded.dropped = true;
   }
-  return keys;
+  return decoded;
 }
 
 TEST(KeyDecoderTest, TurnsTerminalBytesIntoKeys) {
@@ -25,6 +31,7 @@ TEST(KeyDecoderTest, TurnsTerminalBytesIntoKeys) {
     const char* what;
     std::string bytes;
     std::vector<Key> keys;
+    bool dropped = false;  // a character the PC character set cannot hold, or a broken one
   } cases[] = {
       {"plain characters", "aZ9 ", {'a', 'Z', '9', ' '}},
       {"Enter as CR", "\r", {13}},
@@ -48,19 +55,26 @@ TEST(KeyDecoderTest, TurnsTerminalBytesIntoKeys) {
       {"no such glyph: euro sign",
        "\xe2\x82\xac"
        "f",
-       {'f'}},
-      {"four-byte character ignored", "\xf0\x9f\x98\x80g", {'g'}},
+       {'f'},
+       true},
+      {"four-byte character ignored", "\xf0\x9f\x98\x80g", {'g'}, true},
       {"broken character dropped",
        "\xc3"
        "A",
-       {'A'}},
-      {"stray continuation byte", "\x80h", {'h'}},
+       {'A'},
+       true},
+      {"stray continuation byte", "\x80h", {'h'}, true},
+      {"character cut short by the time limit", "\xe2\x82\xff", {}, true},
       {"timeout without a pending Escape",
        "\xff"
        "i",
        {'i'}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.what;
+  for (const Case& c : cases) {
+    const Decoded decoded = Decode(c.bytes);
+    EXPECT_EQ(decoded.keys, c.keys) << c.what;
+    EXPECT_EQ(decoded.dropped, c.dropped) << c.what;
+  }
 }
 
 TEST(KeyDecoderTest, PendingWhileASequenceIsStarted) {

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "console/ending.h"
@@ -27,6 +28,7 @@ struct ConsoleState {
         screen(ScreenSizeFor(terminal_size).columns, ScreenSizeFor(terminal_size).rows),
         renderer(terminal->charset()),
         keys(terminal->charset()) {
+    renderer.Reserve(screen.columns(), screen.rows());
     renderer.set_scrolls_with_terminal(screen.rows() == terminal_size.rows);
   }
   std::unique_ptr<Terminal> terminal;
@@ -34,6 +36,7 @@ struct ConsoleState {
   Renderer renderer;
   KeyDecoder keys;
   LineEditor editor;
+  bool line_whole = true;  // the last line read holds every character typed in it
 };
 
 std::optional<ConsoleState> g_console;
@@ -52,7 +55,14 @@ void Show() {
     c.terminal->Draw(c.screen);
     return;
   }
-  const std::string bytes = c.renderer.Update(c.screen);
+  std::string bytes;
+  try {
+    bytes = c.renderer.Update(c.screen);
+  } catch (const std::bad_alloc&) {
+    // No memory for this update now: the whole screen goes out at the next one instead.
+    c.renderer.Invalidate();
+    return;
+  }
   if (!bytes.empty()) c.terminal->Send(bytes);
 }
 
@@ -63,9 +73,15 @@ void FollowTerminal() {
   const TerminalEvents events = c.terminal->TakeEvents();
   if (events.resized) {
     const TerminalSize size = c.terminal->Size();
-    const TerminalSize kept = ScreenSizeFor(size);
-    c.screen.Resize(kept.columns, kept.rows);
-    c.renderer.set_scrolls_with_terminal(kept.rows == size.rows);
+    const TerminalSize wanted = ScreenSizeFor(size);
+    try {
+      c.renderer.Reserve(wanted.columns, wanted.rows);
+      c.screen.Resize(wanted.columns, wanted.rows);
+    } catch (const std::bad_alloc&) {
+      // No memory for a screen of the new size: the one there is stays, in the terminal's top
+      // left corner, and the program goes on.
+    }
+    c.renderer.set_scrolls_with_terminal(c.screen.rows() == size.rows);
     c.renderer.Invalidate();
   }
   if (events.continued) c.renderer.Invalidate();
@@ -102,7 +118,12 @@ void StartConsole() {
 
 void StartConsole(std::unique_ptr<Terminal> terminal) {
   const TerminalSize size = terminal->Size();
-  g_console.emplace(std::move(terminal), size);
+  try {
+    g_console.emplace(std::move(terminal), size);
+  } catch (const std::bad_alloc&) {
+    // The terminal was given back as the half-made console went; the report needs no screen.
+    RunErrorReport(kOutOfMemory, static_cast<std::uint16_t>(Unit::kConsole), __LINE__);
+  }
 }
 
 void StopConsole() {
@@ -144,6 +165,8 @@ void EndLine() {
 std::string ReadLine() {
   ConsoleState& c = Get();
   c.editor.Begin();
+  c.keys.TakeDropped();
+  c.line_whole = true;
   for (;;) {
     Show();
     const int got = c.terminal->ReadByte(c.keys.Pending() ? KeyDecoder::kSequenceWaitMs : -1);
@@ -151,11 +174,23 @@ std::string ReadLine() {
       FollowTerminal();
       continue;
     }
-    // The keyboard is gone: the run ends as after a break.
-    if (got == kReadEnded) EndAsBreak();
+    if (got == kReadEnded) {
+      // Piped answers whose last line has no line end: that line is the answer, as
+      // line-oriented tools take it. Before any text, or from a terminal that went away, the
+      // run ends as after a break.
+      c.keys.TimedOut();
+      if (c.keys.TakeDropped()) c.line_whole = false;
+      if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) EndAsBreak();
+      c.screen.Write("\r\n");
+      return c.editor.line();
+    }
     AnswerBreak();
     const std::optional<Key> key =
         got == kReadTimedOut ? c.keys.TimedOut() : c.keys.Feed(static_cast<std::uint8_t>(got));
+    // On a terminal a character the PC character set cannot hold is ignored, as the echo
+    // shows. Headless nobody sees the echo: the line is marked, so that it is never taken
+    // shortened.
+    if (c.keys.TakeDropped() && !c.terminal->ShowsScreen()) c.line_whole = false;
     if (!key) continue;
     for (const Edit& edit : c.editor.Feed(*key)) {
       switch (edit.kind) {
@@ -171,6 +206,10 @@ std::string ReadLine() {
       }
     }
   }
+}
+
+bool LineReadWhole() {
+  return Get().line_whole;
 }
 
 void Pause(std::uint16_t ms) {

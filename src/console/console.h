@@ -48,8 +48,12 @@ void MoveCursor(int column, int row);
 void WriteText(std::string_view text);
 void WriteNumber(long long value);
 void EndLine();
-/// One edited line as typed, without its line end. End of input ends the program as a break.
+/// One edited line as typed, without its line end. End of input before any text of the line
+/// ends the program as a break; headless, a last line without its line end is a line.
 std::string ReadLine();
+/// False when the line ReadLine gave last lost a typed character that the PC character set
+/// cannot hold, in a headless run where nobody saw the echo: such a line must not be taken.
+bool LineReadWhole();
 void Pause(std::uint16_t ms);
 
 }  // namespace console

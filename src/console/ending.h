@@ -13,6 +13,7 @@ enum class Unit : std::uint16_t {
   kSettingsFile = 2,
   kConfigMode = 3,
   kGrantPoints = 4,
+  kConsole = 5,
 };
 
 /// Ends the program with the run-time error report when IoStatus is not 0. `line` is the

@@ -1,6 +1,16 @@
 #include "console/keys.h"
 
 namespace console {
+namespace {
+
+// A typed character as a key, noting in `dropped` when the PC character set cannot hold it.
+std::optional<Key> HeldOrDropped(char32_t cp, bool& dropped) {
+  const std::optional<std::uint8_t> b = Cp437ByteOf(cp);
+  if (!b) dropped = true;
+  return b;
+}
+
+}  // namespace
 
 std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   const bool after_cr = after_cr_;
@@ -22,10 +32,11 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
         code_point_ = (code_point_ << 6) | (b & 0x3F);
         if (--continuation_left_ > 0) return std::nullopt;
         state_ = State::kGround;
-        return Cp437ByteOf(code_point_);
+        return HeldOrDropped(code_point_, dropped_);
       }
       // A broken character is dropped; the byte that broke it starts afresh.
       state_ = State::kGround;
+      dropped_ = true;
       break;
     case State::kGround:
       break;
@@ -47,9 +58,13 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   if (b < 0x80) return b;
   if (charset_ == Charset::kLatin1) {
     // Latin-1 numbers its letters as Unicode does; its C1 controls are no keys.
-    return b >= 0xA0 ? Cp437ByteOf(b) : std::nullopt;
+    if (b < 0xA0) return std::nullopt;
+    return HeldOrDropped(b, dropped_);
   }
-  if (charset_ == Charset::kAscii) return std::nullopt;
+  if (charset_ == Charset::kAscii) {
+    dropped_ = true;
+    return std::nullopt;
+  }
   if ((b & 0xE0) == 0xC0) {
     code_point_ = b & 0x1F;
     continuation_left_ = 1;
@@ -60,7 +75,8 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
     code_point_ = b & 0x07;
     continuation_left_ = 3;
   } else {
-    return std::nullopt;  // a stray continuation byte
+    dropped_ = true;  // a stray continuation byte
+    return std::nullopt;
   }
   state_ = State::kUtf8;
   return std::nullopt;
@@ -70,6 +86,7 @@ std::optional<Key> KeyDecoder::TimedOut() {
   const State was = state_;
   state_ = State::kGround;
   if (was == State::kEscape) return kKeyEscape;
+  if (was == State::kUtf8) dropped_ = true;  // a character cut short
   return std::nullopt;
 }
 

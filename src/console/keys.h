@@ -31,12 +31,20 @@ class KeyDecoder {
   std::optional<Key> TimedOut();
   /// True while a sequence is started, so the next byte must be awaited only briefly.
   bool Pending() const { return state_ != State::kGround; }
+  /// True when a typed character was dropped since the last call, because the PC character set
+  /// cannot hold it or it came broken; the note is taken with the call.
+  bool TakeDropped() {
+    const bool dropped = dropped_;
+    dropped_ = false;
+    return dropped;
+  }
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
   Charset charset_;
   State state_ = State::kGround;
   bool after_cr_ = false;
+  bool dropped_ = false;
   char32_t code_point_ = 0;
   int continuation_left_ = 0;
 };

@@ -30,6 +30,11 @@ class Renderer {
   /// The terminal's contents are unknown (it was resized, or others wrote on it): the next
   /// update clears it and sends the whole screen.
   void Invalidate() { known_ = false; }
+  /// Makes room for what a terminal of `columns` by `rows` shows, so that no update for a screen
+  /// of that size needs more memory for it; throws std::bad_alloc when there is none.
+  void Reserve(int columns, int rows) {
+    shown_.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  }
   /// Whether the screen fills the terminal to its bottom row, so that line feeds on the
   /// screen's last row scroll the terminal as the screen scrolls. When it does not (a screen
   /// clipped to fewer rows than the terminal has), scrolled rows are sent again instead.

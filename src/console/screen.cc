@@ -69,7 +69,10 @@ void Screen::EraseBack() {
 
 void Screen::Resize(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
+  // Everything new is had before anything changes, so a failed allocation leaves the screen
+  // as it was.
   std::vector<Cell> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+  std::vector<RowChange> changes(static_cast<std::size_t>(rows), RowChange{});
   for (int y = 0; y < std::min(rows, rows_); ++y) {
     const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(Index(0, y));
     std::copy_n(from, std::min(columns, columns_),
@@ -78,7 +81,7 @@ void Screen::Resize(int columns, int rows) {
   cells_ = std::move(cells);
   columns_ = columns;
   rows_ = rows;
-  changes_.assign(static_cast<std::size_t>(rows), RowChange{});
+  changes_ = std::move(changes);
   cursor_x_ = std::min(cursor_x_, columns_ - 1);
   cursor_y_ = std::min(cursor_y_, rows_ - 1);
   NoteAll();

@@ -91,7 +91,9 @@ void RunConfigMode() {
       SetTextColor(console::kWhite);
       answer = console::ReadLine();
       Check();
-      if (!q.passes(answer)) {
+      // An answer that lost a character would name another path or number than the one
+      // typed: it fails as a wrong answer does.
+      if (!console::LineReadWhole() || !q.passes(answer)) {
         SetTextColor(console::kBlinkingLightRed);
         Line(q.message);
         answer = kWrong;

@@ -107,6 +107,11 @@ void Prepare(const StartOptions& options) {
   unsetenv("LC_CTYPE");
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
+  if (options.address_space_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
+                       static_cast<rlim_t>(options.address_space_limit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   if (options.as_nobody && geteuid() == 0) {
     constexpr uid_t kNobody = 65534;
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(122);

@@ -31,6 +31,8 @@ struct StartOptions {
   std::vector<std::pair<std::string, std::string>> env;
   /// Standard descriptors closed before the program starts, as a careless cron line does.
   std::vector<int> closed;
+  /// The program's address space limited to this many bytes (ulimit -v), when not negative.
+  long address_space_limit = -1;
   /// Started with SIGHUP ignored, as nohup starts a program.
   bool ignore_hangup = false;
   /// Started as a shell with job control starts a command: in a process group of its own, the
