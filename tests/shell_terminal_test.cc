@@ -102,6 +102,88 @@ TEST(ShellTest, StoppedUnawaresAndContinued) {
   EXPECT_TRUE(s.ModesAsAtStart());
 }
 
+// `bg` after a stop: the shell keeps the terminal and continues the job. The pass goes on to
+// its end without the terminal: no output, no mode change, no second stop.
+TEST(ShellTest, ContinuedInTheBackgroundThePassEndsWithoutTheTerminal) {
+  Board board(ManyUsers(150));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped());
+  ASSERT_TRUE(s.ShellTakesTerminal());
+  s.WriteAsAnotherProgram("[1]+ talquil &\r\n$ ");
+  s.ReadFor(50);
+  const std::string shown_before = s.raw();
+  s.Signal(SIGCONT);
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_EQ(s.raw(), shown_before) << "the program wrote on the terminal from the background";
+  EXPECT_TRUE(s.ModesAsAtStart()) << "the shell's modes stay";
+}
+
+// Continued from outside while the shell holds the terminal, then brought to the foreground:
+// only then does the program take the terminal, in raw mode, and repaint its whole screen.
+TEST(ShellTest, ContinuedInTheBackgroundThenBroughtToTheForeground) {
+  Board board(ManyUsers(400));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped());
+  ASSERT_TRUE(s.ShellTakesTerminal());
+  s.WriteAsAnotherProgram("\x1b[H\x1b[2J$ bg\r\n");
+  s.Signal(SIGCONT);
+  EXPECT_FALSE(s.WaitStopped(300)) << "stopped again in the background";
+  EXPECT_EQ(s.Row(1), "$ bg") << "nothing painted from the background\n" << s.Dump();
+  EXPECT_TRUE(s.ModesAsAtStart());
+  ASSERT_TRUE(s.ShellGivesTerminal());
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
+  EXPECT_TRUE(s.RawModeOn()) << "raw again in the foreground";
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Dump().find("$ bg"), std::string::npos) << s.Dump();
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
+// A continue that comes right after a stop request cancels it: the program runs on.
+TEST(ShellTest, AStopCancelledByAContinueAtOnce) {
+  Board board(ManyUsers(150));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Signal(SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  s.Signal(SIGCONT);
+  EXPECT_FALSE(s.WaitStopped(500)) << "stopped after the continue";
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+}
+
+// On a terminal that takes no more output, a stop does not wait for it to drain; continued,
+// the pass goes on.
+TEST(ShellTest, AStopOnATerminalNobodyReads) {
+  // Long names of block glyphs fill the terminal's buffers quickly.
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) {
+    users.push_back({std::string(200, static_cast<char>(i % 2 ? 0xDB : 0xB0)), 1, {{kZ, 1}}});
+  }
+  Board board(users);
+  StartOptions options = AsJob();
+  options.columns = 200;
+  options.rows = 60;
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  // Nothing is read from the terminal from here on, until the end.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  s.Signal(SIGTSTP);
+  EXPECT_TRUE(s.WaitStopped(1000, false)) << "the stop waited for the terminal";
+  const auto before = board.UserFile();
+  s.Signal(SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_NE(board.UserFile(), before) << "no record went on after the continue";
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+}
+
 TEST(ShellTest, StoppedAndContinuedAtAPrompt) {
   TempDir dir;
   PtySession s({"-c"}, dir.path(), AsJob());

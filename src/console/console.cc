@@ -86,8 +86,8 @@ void FollowTerminal() {
   }
   if (events.continued) c.renderer.Invalidate();
   if (events.stop_requested) {
+    // A stop never waits for the terminal to drain: this update is handed over, not awaited.
     Show();
-    c.terminal->Drain();
     c.terminal->Suspend();
     c.renderer.Invalidate();
     Show();

@@ -41,7 +41,9 @@ extern "C" void OnBreakSignal(int) {
 extern "C" void OnStopSignal(int) {
   g_stop = 1;
 }
+// A continue also cancels a stop that was asked for and not yet acted on.
 extern "C" void OnContinueSignal(int) {
+  g_stop = 0;
   g_continued = 1;
 }
 extern "C" void OnResizeSignal(int) {
@@ -178,7 +180,7 @@ class PosixTerminal final : public Terminal {
     }
     return {};
   }
-  bool ShowsScreen() const override { return !gone_; }
+  bool ShowsScreen() const override { return !gone_ && !background_; }
   Charset charset() const override { return charset_; }
 
   void Send(std::string_view bytes) override {
@@ -191,7 +193,7 @@ class PosixTerminal final : public Terminal {
     return !held_.empty();
   }
   void Drain() override {
-    while (!held_.empty() && !gone_ && !g_break) {
+    while (!held_.empty() && !gone_ && !g_break && !background_) {
       pollfd p{fd_, POLLOUT, 0};
       poll(&p, 1, kWaitSliceMs);
       Push();
@@ -199,6 +201,13 @@ class PosixTerminal final : public Terminal {
   }
   int ReadByte(int timeout_ms) override {
     if (gone_) return kReadEnded;
+    // Keys cannot be read in the background: wait, without stopping, until the program is in
+    // the foreground again; a break is still acted on.
+    while (background_) {
+      if (g_break) return kReadBroken;
+      if (EventsPending() || InForeground()) return kReadInterrupted;
+      poll(nullptr, 0, kWaitSliceMs);
+    }
     Push();
     return ReadOneByte(fd_, timeout_ms, true);
   }
@@ -206,7 +215,7 @@ class PosixTerminal final : public Terminal {
   void Wait(int ms) override {
     const auto deadline = PausedUntil(ms);
     // Held bytes go out while the program waits anyway.
-    while (!held_.empty() && !gone_ && !g_break) {
+    while (!held_.empty() && !gone_ && !g_break && !background_) {
       const int left = MsUntil(deadline);
       if (left == 0) return;
       pollfd p{fd_, POLLOUT, 0};
@@ -223,12 +232,18 @@ class PosixTerminal final : public Terminal {
     g_stop = 0;
     g_resized = 0;
     g_continued = 0;
-    // Whatever stopped the program, the shell may have put its own modes on the terminal.
-    if (events.continued) TakeRawMode();
+    if (events.continued || background_) FollowForeground(events);
     return events;
   }
   void Suspend() override {
-    GiveBack();
+    // The shell's modes at once, without waiting for a terminal that may not drain: what is
+    // held stays held.
+    if (!background_ && !gone_) {
+      held_ += "\x1b[0m";
+      Push();
+      tcsetattr(fd_, TCSANOW, &saved_);
+      raw_taken_ = false;
+    }
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t tstp;
     sigemptyset(&tstp);
@@ -239,15 +254,38 @@ class PosixTerminal final : public Terminal {
     Catch(SIGTSTP, OnStopSignal);
     g_stop = 0;
     g_continued = 0;
-    TakeRawMode();
+    TerminalEvents events;
+    FollowForeground(events);
   }
   void Restore() override {
     if (restored_) return;
     restored_ = true;
-    GiveBack();
+    // In the background the shell holds the terminal in its own modes; touching them would
+    // stop the program.
+    if (!background_) GiveBack();
   }
 
  private:
+  bool InForeground() const { return tcgetpgrp(fd_) == getpgrp(); }
+
+  // Continued, the program takes the terminal only while its process group is in the
+  // terminal's foreground (fg); continued in the background (bg), it goes on without the
+  // terminal: no mode change, no output, no stop. Once in the foreground again it takes raw
+  // mode, and the continue tells the console to repaint the whole screen.
+  void FollowForeground(TerminalEvents& events) {
+    if (gone_) return;
+    if (!InForeground()) {
+      background_ = true;
+      return;
+    }
+    if (background_) {
+      background_ = false;
+      events.continued = true;
+    }
+    // Whatever stopped the program, the shell may have put its own modes on the terminal.
+    TakeRawMode();
+  }
+
   void TakeRawMode() {
     termios now{};
     // The modes to give back are the ones the terminal has when the program takes it.
@@ -282,9 +320,9 @@ class PosixTerminal final : public Terminal {
     raw_taken_ = false;
   }
 
-  // Sends as much of the held bytes as the terminal takes now.
+  // Sends as much of the held bytes as the terminal takes now; nothing from the background.
   void Push() {
-    while (!held_.empty() && !gone_) {
+    while (!held_.empty() && !gone_ && !background_) {
       const ssize_t n = write(fd_, held_.data(), held_.size());
       if (n > 0) {
         held_.erase(0, static_cast<std::size_t>(n));
@@ -307,6 +345,7 @@ class PosixTerminal final : public Terminal {
   bool gone_ = false;
   bool raw_taken_ = false;
   bool restored_ = false;
+  bool background_ = false;  // continued while another process group holds the terminal
 };
 
 class HeadlessTerminal final : public Terminal {

@@ -119,11 +119,30 @@ void Prepare(const StartOptions& options) {
   for (const int fd : options.closed) close(fd);
 }
 
+// The job of the shell below, for its signal handlers.
+volatile pid_t g_job = 0;
+
+// As a shell does for `bg` and `fg`: SIGUSR1 takes the terminal back for the shell, SIGUSR2
+// hands it to the job.
+extern "C" void ShellTakesTerminal(int) {
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+}
+extern "C" void ShellGivesTerminal(int) {
+  tcsetpgrp(STDIN_FILENO, g_job);
+}
+
 // Starts the program as a job of this session, as a shell does: in a process group of its
 // own, in the terminal's foreground or not, while this process stays in the session, tells
 // the job's process number on `tell` and passes on how the job ended.
 [[noreturn]] void ExecAsJob(char* const* argv, bool foreground, int tell) {
   signal(SIGTTOU, SIG_IGN);  // a shell may hand the terminal to its job
+  struct sigaction act {};
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = SA_RESTART;
+  act.sa_handler = ShellTakesTerminal;
+  sigaction(SIGUSR1, &act, nullptr);
+  act.sa_handler = ShellGivesTerminal;
+  sigaction(SIGUSR2, &act, nullptr);
   const pid_t job = fork();
   if (job == 0) {
     setpgid(0, 0);
@@ -133,6 +152,7 @@ void Prepare(const StartOptions& options) {
     _exit(121);
   }
   setpgid(job, job);
+  g_job = job;
   if (foreground) tcsetpgrp(STDIN_FILENO, job);
   if (write(tell, &job, sizeof job) != sizeof job) _exit(124);
   close(tell);
@@ -299,19 +319,47 @@ bool PtySession::EndsWithoutReading(int timeout_ms) {
   return status_ >= 0;
 }
 
-bool PtySession::WaitStopped(int timeout_ms) {
+char PtySession::State() const {
+  // The state follows the name in parentheses: T for a stopped process.
+  std::ifstream stat("/proc/" + std::to_string(pid()) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '\0';
+}
+
+bool PtySession::WaitStopped(int timeout_ms, bool read_terminal) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  const std::string stat_name = "/proc/" + std::to_string(pid()) + "/stat";
   while (Clock::now() < deadline) {
-    // The state follows the name in parentheses: T for a stopped process.
-    std::ifstream stat(stat_name);
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) return false;
-    if (close + 2 < text.size() && text[close + 2] == 'T') return true;
-    Pump(10);
+    const char state = State();
+    if (state == '\0' || state == 'Z') return false;
+    if (state == 'T') return true;
+    if (read_terminal) {
+      Pump(10);
+    } else {
+      usleep(5000);
+    }
   }
   return false;
+}
+
+bool PtySession::Stopped() const {
+  return State() == 'T';
+}
+
+bool PtySession::JobInForeground() const {
+  return tcgetpgrp(master_) == job_;
+}
+
+bool PtySession::ShellTakesTerminal() {
+  kill(pid_, SIGUSR1);
+  for (int i = 0; i < 200 && JobInForeground(); ++i) usleep(5000);
+  return !JobInForeground();
+}
+
+bool PtySession::ShellGivesTerminal() {
+  kill(pid_, SIGUSR2);
+  for (int i = 0; i < 200 && !JobInForeground(); ++i) usleep(5000);
+  return JobInForeground();
 }
 
 RunResult PtySession::WaitExit(int timeout_ms) {

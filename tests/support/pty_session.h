@@ -97,8 +97,18 @@ class PtySession {
   void HangUp();
   /// True when the program ends within `timeout_ms`, while nothing is read from its terminal.
   bool EndsWithoutReading(int timeout_ms);
-  /// True once the program has stopped (job control) or ended.
-  bool WaitStopped(int timeout_ms = 5000);
+  /// True once the program has stopped (job control) within `timeout_ms`; false when it ended
+  /// or goes on. Reads what it shows meanwhile unless `read_terminal` is false (a terminal
+  /// nobody reads).
+  bool WaitStopped(int timeout_ms = 5000, bool read_terminal = true);
+  /// True while the program is stopped.
+  bool Stopped() const;
+  /// For a program started as a job: the shell takes the terminal for itself, as it does when
+  /// its job stops and when it runs `bg`, or gives it to the job, as `fg` does. True once the
+  /// terminal's foreground is as asked.
+  bool ShellTakesTerminal();
+  bool ShellGivesTerminal();
+  bool JobInForeground() const;
   /// The program's process.
   pid_t pid() const { return job_ > 0 ? job_ : pid_; }
 
@@ -124,6 +134,7 @@ class PtySession {
 
  private:
   void Pump(int timeout_ms);
+  char State() const;  // the process state letter, or '\0' when it is gone
 
   pid_t pid_ = -1;  // the program, or the shell that started it as a job
   pid_t job_ = -1;  // the program started as a job
