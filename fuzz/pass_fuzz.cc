@@ -1,7 +1,10 @@
-// The pass over arbitrary user files, in-process on a console that does not wait. Whatever the
-// file holds, the pass ends with 0 (whole records) or 100 (a partial record at the end), the
-// file keeps its size, and each record is as before or has only its balance set to the points
-// granted, and that only where its flag is set.
+// The pass over arbitrary user files, in-process on a console that does not wait, on a disk
+// that may cut one record write short at any byte. Whatever the file holds, the pass ends
+// after the last record (whole records), with the partial-record code (a partial record at the
+// end), or with the short-write code at the cut write; the file keeps its size; each record
+// before the cut is as before or has only its balance set to the points granted, and that only
+// where its flag is set; the record whose write was cut and every record after it are as
+// before.
 
 #include <unistd.h>
 
@@ -12,22 +15,35 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/host_file.h"
-#include "console/io_status.h"
+#include "host/codes.h"
 #include "support/fake_terminal.h"
+#include "support/file_seam.h"
 #include "userfile/grant_points.h"
+#include "userfile/user_file.h"
 
 namespace {
 
 constexpr std::size_t kRecord = 2389;
 
-struct Ended {
-  int status;
-};
+// How many record writes there can be before the cut one; past that no write is cut.
+constexpr unsigned kCutWrites = 4;
 
-[[noreturn]] void ThrowEnding(int status) {
-  throw Ended{status};
-}
+// A disk that stores only the first `keep` bytes of the write numbered `cut` (from 0), and
+// then fails it as a full disk does; every other write, the undo included, is stored whole.
+class CuttingFile final : public testing_support::ForwardingFile {
+ public:
+  CuttingFile(unsigned cut, std::size_t keep) : cut_(cut), keep_(keep) {}
+  host::IoCode WriteAll(std::string_view bytes, std::size_t& stored) override {
+    if (writes_++ != cut_) return ForwardingFile::WriteAll(bytes, stored);
+    const host::IoCode code = ForwardingFile::WriteAll(bytes.substr(0, keep_), stored);
+    return code != host::kOk ? code : host::kShortWrite;
+  }
+
+ private:
+  unsigned cut_;
+  std::size_t keep_;
+  unsigned writes_ = 0;
+};
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -57,26 +73,29 @@ std::vector<std::uint8_t> Read(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
-  // The first byte picks the flag text, the next two the points; the rest is the user file.
+  if (size < 5) return 0;
+  // The first byte picks the flag text, the next two the points, the two after them the cut
+  // write and where it is cut; the rest is the user file.
   const char letter = static_cast<char>(data[0]);
   const std::string flag(data[0] % 7 == 0 ? 2 : 1, letter);
   const auto points = static_cast<std::int16_t>(data[1] | (data[2] << 8));
-  const std::vector<std::uint8_t> before(data + 3, data + size);
+  const unsigned cut_value = (data[3] | (data[4] << 8)) % (kRecord * (kCutWrites + 1));
+  const unsigned cut_write = static_cast<unsigned>(cut_value / kRecord);  // kCutWrites: none
+  const std::size_t cut_keep = cut_value % kRecord;
+  const std::vector<std::uint8_t> before(data + 5, data + size);
   const std::string path = Folder() + "user.lst";
   Write(path, before);
 
-  console::SetExitHookForTests(ThrowEnding);
-  console::IoStatus = 0;
-  console::StartConsole(std::make_unique<testing_support::FakeTerminal>(size % 2 == 0));
-  int status = -1;
-  try {
-    userfile::GrantPoints(Folder(), flag, points);
-  } catch (const Ended& ended) {
-    status = ended.status;
+  if (console::StartConsole(std::make_unique<testing_support::FakeTerminal>(size % 2 == 0)) !=
+      host::kOk) {
+    std::abort();
   }
-  const int want_status = before.size() % kRecord == 0 ? 0 : console::kPartialRecord;
-  if (status != want_status) std::abort();
+  CuttingFile disk(cut_write, cut_keep);
+  userfile::UserFile users(disk);
+  users.Bind(path);
+  if (users.Open() != host::kOk) std::abort();
+  const userfile::PassOutcome outcome = userfile::WalkUserFile(users, flag, points);
+  if (users.Close() != host::kOk || outcome.broken) std::abort();
 
   const std::vector<std::uint8_t> after = Read(path);
   if (after.size() != before.size()) std::abort();
@@ -84,8 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flag.size() == 1 && ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) {
     k = (letter & 0x1F);
   }
+  unsigned flagged_seen = 0;
+  bool cut_reached = false;
   for (std::size_t r = 0; r + kRecord <= before.size(); r += kRecord) {
-    const bool flagged = k != 0 && before[r + 855 + static_cast<std::size_t>(k)] != 0;
+    bool flagged = k != 0 && before[r + 855 + static_cast<std::size_t>(k)] != 0;
+    if (flagged && flagged_seen++ == cut_write) cut_reached = true;
+    // The cut record was put back as it was, and the pass went no further.
+    if (cut_reached) flagged = false;
     for (std::size_t b = 0; b < kRecord; ++b) {
       std::uint8_t want = before[r + b];
       if (flagged && b == 291) want = static_cast<std::uint8_t>(points & 0xFF);
@@ -93,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (after[r + b] != want) std::abort();
     }
   }
+  const host::IoCode want = cut_reached                    ? host::kShortWrite
+                            : before.size() % kRecord == 0 ? host::kOk
+                                                           : host::kPartialRecord;
+  if (outcome.code != want) std::abort();
   for (std::size_t b = before.size() - before.size() % kRecord; b < before.size(); ++b) {
     if (after[b] != before[b]) std::abort();  // a partial record is never written
   }

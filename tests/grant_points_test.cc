@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "console/console.h"
+#include "host/file.h"
 #include "support/fake_terminal.h"
+#include "support/file_seam.h"
 #include "support/temp_dir.h"
 #include "support/user_fixture.h"
 
@@ -23,10 +25,11 @@ using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
 void StartHeadless() {
-  console::StartConsole(std::make_unique<testing_support::FakeTerminal>(false));
+  ASSERT_EQ(console::StartConsole(std::make_unique<testing_support::FakeTerminal>(false)),
+            host::kOk);
 }
 
-TEST(GrantPointsDeathTest, RewritesTheRightRecordsPastRecord32767) {
+TEST(GrantPointsTest, RewritesTheRightRecordsPastRecord32767) {
   testing_support::TempDir dir;
   const std::string path = dir.File("user.lst");
   constexpr int kRecords = 40000;
@@ -43,12 +46,9 @@ TEST(GrantPointsDeathTest, RewritesTheRightRecordsPastRecord32767) {
       out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
     }
   }
-  EXPECT_EXIT(
-      {
-        StartHeadless();
-        GrantPoints(dir.path() + "/", "g", 4321);
-      },
-      testing::ExitedWithCode(0), "");
+  StartHeadless();
+  host::HostFile file;
+  EXPECT_EQ(GrantPoints(dir.path() + "/", "g", 4321, file), 0);
 
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> got(kRecordBytes);
@@ -64,7 +64,7 @@ TEST(GrantPointsDeathTest, RewritesTheRightRecordsPastRecord32767) {
 
 // A user file as a board writes it, laid out here byte by byte: three records of 2389 bytes,
 // the second with flag C set.
-TEST(GrantPointsDeathTest, AUserFileMadeByHand) {
+TEST(GrantPointsTest, AUserFileMadeByHand) {
   testing_support::TempDir dir;
   std::vector<std::uint8_t> file(3 * 2389, 0x11);
   for (int r = 0; r < 3; ++r) {
@@ -76,12 +76,9 @@ TEST(GrantPointsDeathTest, AUserFileMadeByHand) {
   }
   file[2389 + 855 + 3] = 1;  // record 1, flag C
   WriteBytes(dir.File("user.lst"), file);
-  EXPECT_EXIT(
-      {
-        StartHeadless();
-        GrantPoints(dir.path() + "/", "c", -2);
-      },
-      testing::ExitedWithCode(0), "");
+  StartHeadless();
+  host::HostFile users;
+  EXPECT_EQ(GrantPoints(dir.path() + "/", "c", -2, users), 0);
   auto want = file;
   want[2389 + 291] = 0xFE;  // -2, low byte first
   want[2389 + 292] = 0xFF;
@@ -92,16 +89,18 @@ TEST(GrantPointsDeathTest, AUserFileMadeByHand) {
 
 // The board changes a flagged record while the pass handles it: right after the read that
 // shows the record, before the pass rewrites it. The rewrite keeps the board's change.
-class BoardMeanwhile final : public UserFile {
+class BoardMeanwhile final : public testing_support::ForwardingFile {
  public:
   BoardMeanwhile(std::string path, int after_read) : path_(std::move(path)), at_(after_read) {}
-  void ReadRecord(UserRecord& record) override {
-    UserFile::ReadRecord(record);
+  // Each read of a record from a file on disk is one read of its 2389 bytes.
+  host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+    const host::IoCode code = ForwardingFile::Read(into, got);
     if (++reads_ == at_) {
       auto bytes = ReadBytes(path_);
       for (std::size_t b = 1000; b < 1010; ++b) bytes[kRecordBytes + b] = 0xEE;
       WriteBytes(path_, bytes);
     }
+    return code;
   }
 
  private:
@@ -110,19 +109,15 @@ class BoardMeanwhile final : public UserFile {
   int reads_ = 0;
 };
 
-TEST(GrantPointsDeathTest, ChangesTheBoardMadeBeforeTheRewriteAreKept) {
+TEST(GrantPointsTest, ChangesTheBoardMadeBeforeTheRewriteAreKept) {
   testing_support::TempDir dir;
   const std::vector<FixtureUser> users = {{"u0", 1, {}}, {"u1", 2, {{26, 1}}}, {"u2", 3, {}}};
   const std::string path = dir.File("user.lst");
   WriteBytes(path, testing_support::UserFileBytes(users));
   // Reads: record 0, record 1 to show it, record 1 again before the rewrite, record 2.
-  EXPECT_EXIT(
-      {
-        StartHeadless();
-        BoardMeanwhile file(path, 2);
-        GrantPoints(dir.path() + "/", "Z", 700, file);
-      },
-      testing::ExitedWithCode(0), "");
+  StartHeadless();
+  BoardMeanwhile file(path, 2);
+  EXPECT_EQ(GrantPoints(dir.path() + "/", "Z", 700, file), 0);
   auto want = testing_support::ExpectedAfterPass(users, 26, 700);
   for (std::size_t b = 1000; b < 1010; ++b) want[kRecordBytes + b] = 0xEE;
   EXPECT_EQ(ReadBytes(path), want);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/io_status.h"
+#include "ending/ending.h"
 #include "support/temp_dir.h"
 
 namespace driver {
@@ -22,7 +22,7 @@ class SettingsFileTest : public testing::Test {
   void SetUp() override {
     old_ = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    console::IoStatus = 0;
+    ending::IoStatus = 0;
   }
   void TearDown() override {
     EXPECT_EQ(chdir(old_), 0);
@@ -69,10 +69,10 @@ TEST_F(SettingsFileTest, KeepsTheModeOfTheFileItReplaces) {
 TEST_F(SettingsFileTest, AFileThatDoesNotOpenIsNoFailure) {
   ConfigLines s;
   EXPECT_FALSE(ReadSettingsFile(s)) << "absent";
-  EXPECT_EQ(console::IoStatus, 0);
+  EXPECT_EQ(ending::IoStatus, 0);
   ASSERT_EQ(mkdir(kSettingsFileName, 0755), 0);
   EXPECT_FALSE(ReadSettingsFile(s)) << "a directory of that name";
-  EXPECT_EQ(console::IoStatus, 0);
+  EXPECT_EQ(ending::IoStatus, 0);
 }
 
 TEST_F(SettingsFileTest, AReadOnlyFileIsRead) {

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/io_status.h"
+#include "host/file.h"
 #include "support/temp_dir.h"
 #include "support/user_fixture.h"
 
 namespace userfile {
 namespace {
 
-using console::IoStatus;
+using host::HostFile;
 using testing_support::FixtureUser;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
@@ -54,9 +54,9 @@ TEST(FlagNumberOfTest, OneLetterOfEitherCase) {
   for (const Case& c : cases) EXPECT_EQ(FlagNumberOf(c.text), c.number) << '"' << c.text << '"';
 }
 
+// The user file over the system's files; each case has a file of its own.
 class UserFileTest : public testing::Test {
  protected:
-  void SetUp() override { IoStatus = 0; }
   TempDir dir_;
 };
 
@@ -64,26 +64,27 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   const std::string path = dir_.File("user.lst");
   const std::vector<FixtureUser> users = {{"one", 1, {}}, {"two", 2, {}}, {"three", 3, {}}};
   WriteBytes(path, UserFileBytes(users));
-  UserFile file;
+  HostFile host;
+  UserFile file(host);
   file.Bind(path);
-  file.Open();
-  ASSERT_EQ(IoStatus, 0);
+  ASSERT_EQ(file.Open(), host::kOk);
   UserRecord r0, r1, again;
-  file.ReadRecord(r0);
-  file.ReadRecord(r1);
+  ASSERT_EQ(file.ReadRecord(r0), host::kOk);
+  ASSERT_EQ(file.ReadRecord(r1), host::kOk);
   EXPECT_EQ(r1.Name(), "two");
-  file.SeekRecord(1);
-  file.ReadRecord(again);
+  ASSERT_EQ(file.SeekRecord(1), host::kOk);
+  ASSERT_EQ(file.ReadRecord(again), host::kOk);
   EXPECT_EQ(again.bytes, r1.bytes) << "seek and read give the record again";
-  again.SetFilePoints(-7);
-  file.SeekRecord(1);
-  file.WriteRecord(again);
-  EXPECT_FALSE(file.AtEndOfFile()) << "after a write the position is the next record";
-  file.ReadRecord(r0);
+  ASSERT_EQ(file.RewriteRecord(1, -7, again), host::kOk);
+  EXPECT_EQ(again.FilePoints(), -7) << "the record rewritten is handed back";
+  bool at_end = true;
+  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
+  EXPECT_FALSE(at_end) << "after a rewrite the position is the next record";
+  ASSERT_EQ(file.ReadRecord(r0), host::kOk);
   EXPECT_EQ(r0.Name(), "three");
-  EXPECT_TRUE(file.AtEndOfFile());
-  file.Close();
-  ASSERT_EQ(IoStatus, 0);
+  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
+  EXPECT_TRUE(at_end);
+  ASSERT_EQ(file.Close(), host::kOk);
   auto want = UserFileBytes(users);
   want[testing_support::kRecordBytes + 291] = 0xF9;
   want[testing_support::kRecordBytes + 292] = 0xFF;
@@ -93,17 +94,20 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
 TEST_F(UserFileTest, AtEndOfFileSeesRecordsAppendedMeanwhile) {
   const std::string path = dir_.File("user.lst");
   WriteBytes(path, UserFileBytes({{"one", 1, {}}}));
-  UserFile file;
+  HostFile host;
+  UserFile file(host);
   file.Bind(path);
-  file.Open();
+  ASSERT_EQ(file.Open(), host::kOk);
   UserRecord r;
-  file.ReadRecord(r);
-  EXPECT_TRUE(file.AtEndOfFile());
+  ASSERT_EQ(file.ReadRecord(r), host::kOk);
+  bool at_end = false;
+  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
+  EXPECT_TRUE(at_end);
   WriteBytes(path, UserFileBytes({{"one", 1, {}}, {"two", 2, {}}}));
-  EXPECT_FALSE(file.AtEndOfFile());
-  file.ReadRecord(r);
+  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
+  EXPECT_FALSE(at_end);
+  EXPECT_EQ(file.ReadRecord(r), host::kOk);
   EXPECT_EQ(r.Name(), "two");
-  EXPECT_EQ(IoStatus, 0);
 }
 
 // A user file cut at any byte gives its whole records and then the partial-record code,
@@ -114,20 +118,23 @@ TEST_F(UserFileTest, AFileCutAtEveryPositionReadsItsWholeRecordsThenFails) {
   for (std::size_t size = 0; size <= full.size(); ++size) {
     const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<long>(size));
     WriteBytes(path, cut);
-    UserFile file;
+    HostFile host;
+    UserFile file(host);
     file.Bind(path);
-    file.Open();
-    ASSERT_EQ(IoStatus, 0);
+    ASSERT_EQ(file.Open(), host::kOk);
     std::size_t whole = 0;
     UserRecord r;
-    while (!file.AtEndOfFile()) {
-      file.ReadRecord(r);
-      if (IoStatus != 0) break;
-      ++whole;
+    host::IoCode code = host::kOk;
+    for (bool at_end = false; code == host::kOk;) {
+      code = file.AtEndOfFile(at_end);
+      if (code != host::kOk || at_end) break;
+      code = file.ReadRecord(r);
+      if (code == host::kOk) ++whole;
     }
     ASSERT_EQ(whole, size / testing_support::kRecordBytes) << size;
-    ASSERT_EQ(console::TakeIoStatus(), size % testing_support::kRecordBytes == 0 ? 0 : 100) << size;
-    file.Close();
+    ASSERT_EQ(code, size % testing_support::kRecordBytes == 0 ? host::kOk : host::kPartialRecord)
+        << size;
+    ASSERT_EQ(file.Close(), host::kOk);
     ASSERT_EQ(ReadBytes(path), cut) << size;
   }
 }
@@ -140,38 +147,39 @@ TEST_F(UserFileTest, OpenFailures) {
   struct Case {
     const char* what;
     std::string path;
-    int code;
+    host::IoCode code;
   } cases[] = {
-      {"missing file", dir_.File("user.lst"), 2},
-      {"missing directory", dir_.File("nodir/user.lst"), 3},
-      {"read-only file, also for the superuser", readonly, 5},
-      {"a directory", dir_.File("adir"), 5},
+      {"missing file", dir_.File("user.lst"), host::kFileNotFound},
+      {"missing directory", dir_.File("nodir/user.lst"), host::kPathNotFound},
+      {"read-only file, also for the superuser", readonly, host::kAccessDenied},
+      {"a directory", dir_.File("adir"), host::kAccessDenied},
   };
   for (const Case& c : cases) {
-    UserFile file;
+    HostFile host;
+    UserFile file(host);
     file.Bind(c.path);
-    file.Open();
-    EXPECT_EQ(console::TakeIoStatus(), c.code) << c.what;
-    file.ReadRecord(*std::make_unique<UserRecord>());
-    EXPECT_EQ(console::TakeIoStatus(), 103) << c.what << ": a failed open leaves the file closed";
+    EXPECT_EQ(file.Open(), c.code) << c.what;
+    EXPECT_EQ(file.ReadRecord(*std::make_unique<UserRecord>()), host::kFileNotOpen)
+        << c.what << ": a failed open leaves the file closed";
   }
-  UserFile unbound;
-  unbound.Open();
-  EXPECT_EQ(console::TakeIoStatus(), 102);
+  HostFile host;
+  UserFile unbound(host);
+  EXPECT_EQ(unbound.Open(), host::kFileNotBound);
 }
 
 TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
   const std::string path = dir_.File("user.lst");
   WriteBytes(path, UserFileBytes({{"one", 1, {}}}));
-  UserFile file;
+  HostFile host;
+  UserFile file(host);
   file.Bind(path);
-  file.Open();
-  file.SeekRecord(5);
-  EXPECT_EQ(IoStatus, 0);
-  EXPECT_TRUE(file.AtEndOfFile());
-  file.Close();
-  file.Close();
-  EXPECT_EQ(console::TakeIoStatus(), 103) << "closing a closed file";
+  ASSERT_EQ(file.Open(), host::kOk);
+  EXPECT_EQ(file.SeekRecord(5), host::kOk);
+  bool at_end = false;
+  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
+  EXPECT_TRUE(at_end);
+  EXPECT_EQ(file.Close(), host::kOk);
+  EXPECT_EQ(file.Close(), host::kFileNotOpen) << "closing a closed file";
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/host_file.h"
-#include "console/io_status.h"
+#include "host/file.h"
 #include "userfile/user_file.h"
 
 namespace {
@@ -23,7 +22,6 @@ class WindowsFileTest : public testing::Test {
            ("talquil-test-" + std::to_string(reinterpret_cast<std::uintptr_t>(this) % 100000));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    console::IoStatus = 0;
   }
   void TearDown() override {
     std::error_code ec;
@@ -59,30 +57,29 @@ TEST_F(WindowsFileTest, OpenFailuresGiveTheWindowsCodes) {
       {"a folder", File("adir"), 5},
   };
   for (const Case& c : cases) {
-    userfile::UserFile file;
+    host::HostFile host;
+    userfile::UserFile file(host);
     file.Bind(c.name);
-    file.Open();
-    EXPECT_EQ(console::TakeIoStatus(), c.code) << c.what;
+    EXPECT_EQ(file.Open(), c.code) << c.what;
   }
 }
 
 TEST_F(WindowsFileTest, RecordsAreReadSoughtAndRewrittenInPlace) {
   Write("user.lst", std::string(2389, 'a') + std::string(2389, 'b'));
-  userfile::UserFile file;
+  host::HostFile host;
+  userfile::UserFile file(host);
   file.Bind(File("user.lst"));
-  file.Open();
-  ASSERT_EQ(console::IoStatus, 0);
+  ASSERT_EQ(file.Open(), host::kOk);
   userfile::UserRecord record;
-  file.ReadRecord(record);
-  file.ReadRecord(record);
+  ASSERT_EQ(file.ReadRecord(record), host::kOk);
+  ASSERT_EQ(file.ReadRecord(record), host::kOk);
   EXPECT_EQ(record.bytes[0], 'b');
-  EXPECT_TRUE(file.AtEndOfFile());
-  record.SetFilePoints(-2);
-  file.SeekRecord(1);
-  file.WriteRecord(record);
-  file.ReadRecord(record);
-  EXPECT_EQ(console::TakeIoStatus(), 100) << "past the end a read is short";
-  file.Close();
+  bool at_end = false;
+  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
+  EXPECT_TRUE(at_end);
+  ASSERT_EQ(file.RewriteRecord(1, -2, record), host::kOk);
+  EXPECT_EQ(file.ReadRecord(record), host::kPartialRecord) << "past the end a read is short";
+  EXPECT_EQ(file.Close(), host::kOk);
   const std::string after = Read("user.lst");
   ASSERT_EQ(after.size(), 2u * 2389);
   EXPECT_EQ(static_cast<unsigned char>(after[2389 + 291]), 0xFE);
@@ -92,13 +89,13 @@ TEST_F(WindowsFileTest, RecordsAreReadSoughtAndRewrittenInPlace) {
 
 TEST_F(WindowsFileTest, ANewSettingsFileTakesThePlaceOfTheOld) {
   Write("tallyq.cfg", "old settings\r\n");
-  console::HostFile file;
+  host::HostFile file;
   std::string temporary;
   ASSERT_EQ(file.CreateTemporary(File("tallyq.cfg"), 0, temporary), 0);
   ASSERT_EQ(file.WriteAll("new\r\n"), 0);
   ASSERT_EQ(file.Sync(), 0);
   ASSERT_EQ(file.Close(), 0);
-  ASSERT_EQ(console::MoveIntoPlace(temporary, File("tallyq.cfg")), 0);
+  ASSERT_EQ(host::MoveIntoPlace(temporary, File("tallyq.cfg")), 0);
   EXPECT_EQ(Read("tallyq.cfg"), "new\r\n");
   EXPECT_FALSE(fs::exists(temporary));
 }

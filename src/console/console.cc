@@ -4,16 +4,15 @@
 #include <new>
 #include <optional>
 
-#include "console/ending.h"
-#include "console/host_file.h"
-#include "console/io_status.h"
-#include "console/keys.h"
 #include "console/line_editor.h"
-#include "console/renderer.h"
+#include "console/pace.h"
 #include "console/screen.h"
+#include "host/process.h"
 
 namespace console {
 namespace {
+
+using host::Clock;
 
 // The screen the console keeps for a terminal of `size`: its size, within the limits, or the
 // standard 80 by 25 text screen when it reports none.
@@ -23,83 +22,63 @@ TerminalSize ScreenSizeFor(TerminalSize size) {
 }
 
 struct ConsoleState {
-  ConsoleState(std::unique_ptr<Terminal> t, TerminalSize terminal_size)
-      : terminal(std::move(t)),
-        screen(ScreenSizeFor(terminal_size).columns, ScreenSizeFor(terminal_size).rows),
-        renderer(terminal->charset()),
-        keys(terminal->charset()) {
-    renderer.Reserve(screen.columns(), screen.rows());
-    renderer.set_scrolls_with_terminal(screen.rows() == terminal_size.rows);
+  ConsoleState(std::unique_ptr<Terminal> t, TerminalSize screen_size)
+      : terminal(std::move(t)), screen(screen_size.columns, screen_size.rows) {
+    terminal->MakeRoom(screen.columns(), screen.rows());
   }
   std::unique_ptr<Terminal> terminal;
   Screen screen;
-  Renderer renderer;
-  KeyDecoder keys;
   LineEditor editor;
-  bool line_whole = true;  // the last line read holds every character typed in it
+  bool line_whole = true;            // the last line read holds every character typed in it
+  Clock::time_point last_pause_end;  // the pace of the pauses: see PauseEnd
 };
 
 std::optional<ConsoleState> g_console;
 
 ConsoleState& Get() {
-  if (!g_console) StartConsole();
+  // Without a console started the screen lives in memory, as in a headless run.
+  if (!g_console) g_console.emplace(OpenHeadlessTerminal(), TerminalSize{});
   return *g_console;
 }
 
-// Sends the terminal what changed, unless it still holds an earlier update: then this one is
-// merged into the next, so a slow terminal gets the newest screen, never a backlog.
+// Brings the terminal up to the screen; a terminal still busy with an earlier update merges
+// this one into its next.
 void Show() {
   ConsoleState& c = Get();
-  if (!c.terminal->ShowsScreen() || c.terminal->Busy()) return;
-  if (c.terminal->DrawsCells()) {
-    c.terminal->Draw(c.screen);
-    return;
-  }
-  std::string bytes;
-  try {
-    bytes = c.renderer.Update(c.screen);
-  } catch (const std::bad_alloc&) {
-    // No memory for this update now: the whole screen goes out at the next one instead.
-    c.renderer.Invalidate();
-    return;
-  }
-  if (!bytes.empty()) c.terminal->Send(bytes);
+  c.terminal->Present(c.screen);
 }
 
 // Follows what happened to the terminal: a stop asked for from outside, a continue after a
-// stop, a new size. Each time the whole screen is sent again.
+// stop, a new size. The terminal sends the whole screen again after each.
 void FollowTerminal() {
   ConsoleState& c = Get();
   const TerminalEvents events = c.terminal->TakeEvents();
   if (events.resized) {
-    const TerminalSize size = c.terminal->Size();
-    const TerminalSize wanted = ScreenSizeFor(size);
+    const TerminalSize wanted = ScreenSizeFor(c.terminal->Size());
     try {
-      c.renderer.Reserve(wanted.columns, wanted.rows);
+      c.terminal->MakeRoom(wanted.columns, wanted.rows);
       c.screen.Resize(wanted.columns, wanted.rows);
     } catch (const std::bad_alloc&) {
       // No memory for a screen of the new size: the one there is stays, in the terminal's top
       // left corner, and the program goes on.
     }
-    c.renderer.set_scrolls_with_terminal(c.screen.rows() == size.rows);
-    c.renderer.Invalidate();
   }
-  if (events.continued) c.renderer.Invalidate();
   if (events.stop_requested) {
     // A stop never waits for the terminal to drain: this update is handed over, not awaited.
     Show();
     c.terminal->Suspend();
-    c.renderer.Invalidate();
     Show();
   }
 }
 
-// Ends the run as a break does: keys still waiting dropped, "^C" and a line end, 255.
+// Ends the run as a break does: keys still waiting dropped, "^C" and a line end, the terminal
+// given back, and the break's exit status.
 [[noreturn]] void EndAsBreak() {
   ConsoleState& c = Get();
   c.terminal->DiscardInput();
   c.screen.Write("^C\r\n");
-  EndProgram(kBreakStatus);
+  StopConsole();
+  host::EndProcess(host::kBreakStatus);
 }
 
 // What happens to the terminal (a stop, a resize) is followed at the next wait, a pause or a
@@ -111,32 +90,29 @@ void WriteChecked(std::string_view bytes) {
 
 }  // namespace
 
-void StartConsole() {
-  GuardStandardStreams();
-  StartConsole(OpenTerminal());
+host::IoCode StartConsole() {
+  host::GuardStandardStreams();
+  return StartConsole(OpenTerminal());
 }
 
-void StartConsole(std::unique_ptr<Terminal> terminal) {
-  const TerminalSize size = terminal->Size();
+host::IoCode StartConsole(std::unique_ptr<Terminal> terminal) {
+  const TerminalSize size = ScreenSizeFor(terminal->Size());
   try {
     g_console.emplace(std::move(terminal), size);
   } catch (const std::bad_alloc&) {
-    // The terminal was given back as the half-made console went; the report needs no screen.
-    RunErrorReport(kOutOfMemory, static_cast<std::uint16_t>(Unit::kConsole), __LINE__);
+    // The terminal was given back as the half-made console went.
+    g_console.reset();
+    return host::kOutOfMemory;
   }
+  return host::kOk;
 }
 
 void StopConsole() {
-  if (!g_console) return;
-  Terminal& t = *g_console->terminal;
-  t.Drain();
-  Show();
-  t.Drain();
-  t.Restore();
+  if (g_console) g_console->terminal->Finish(g_console->screen);
 }
 
 void AnswerBreak() {
-  if (BreakRequested()) EndAsBreak();
+  if (host::BreakRequested()) EndAsBreak();
 }
 
 bool ScreenShown() {
@@ -165,34 +141,38 @@ void EndLine() {
 std::string ReadLine() {
   ConsoleState& c = Get();
   c.editor.Begin();
-  c.keys.TakeDropped();
   c.line_whole = true;
   for (;;) {
     Show();
-    const int got = c.terminal->ReadByte(c.keys.Pending() ? KeyDecoder::kSequenceWaitMs : -1);
-    if (got == kReadInterrupted) {
-      FollowTerminal();
-      continue;
+    const KeyRead read = c.terminal->ReadKey(-1);
+    switch (read.status) {
+      case KeyStatus::kInterrupted:
+        FollowTerminal();
+        continue;
+      case KeyStatus::kEnded:
+        // Piped answers whose last line has no line end: that line is the answer, as
+        // line-oriented tools take it. Before any text, or from a terminal that went away, the
+        // run ends as after a break.
+        if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) EndAsBreak();
+        c.screen.Write("\r\n");
+        return c.editor.line();
+      case KeyStatus::kBroken:
+        EndAsBreak();
+      case KeyStatus::kDropped:
+        // On a terminal a character the PC character set cannot hold is ignored, as the echo
+        // shows. Headless nobody sees the echo: the line is marked, so that it is never taken
+        // shortened.
+        AnswerBreak();
+        if (!c.terminal->ShowsScreen()) c.line_whole = false;
+        continue;
+      case KeyStatus::kTimedOut:
+        AnswerBreak();
+        continue;
+      case KeyStatus::kKey:
+        AnswerBreak();
+        break;
     }
-    if (got == kReadEnded) {
-      // Piped answers whose last line has no line end: that line is the answer, as
-      // line-oriented tools take it. Before any text, or from a terminal that went away, the
-      // run ends as after a break.
-      c.keys.TimedOut();
-      if (c.keys.TakeDropped()) c.line_whole = false;
-      if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) EndAsBreak();
-      c.screen.Write("\r\n");
-      return c.editor.line();
-    }
-    AnswerBreak();
-    const std::optional<Key> key =
-        got == kReadTimedOut ? c.keys.TimedOut() : c.keys.Feed(static_cast<std::uint8_t>(got));
-    // On a terminal a character the PC character set cannot hold is ignored, as the echo
-    // shows. Headless nobody sees the echo: the line is marked, so that it is never taken
-    // shortened.
-    if (c.keys.TakeDropped() && !c.terminal->ShowsScreen()) c.line_whole = false;
-    if (!key) continue;
-    for (const Edit& edit : c.editor.Feed(*key)) {
+    for (const Edit& edit : c.editor.Feed(read.key)) {
       switch (edit.kind) {
         case Edit::Kind::kAppend:
           c.screen.Write(std::string_view(reinterpret_cast<const char*>(&edit.ch), 1));
@@ -213,8 +193,12 @@ bool LineReadWhole() {
 }
 
 void Pause(std::uint16_t ms) {
+  ConsoleState& c = Get();
   Show();
-  if (ms > 0) Get().terminal->Wait(ms);
+  if (ms > 0) {
+    c.last_pause_end = PauseEnd<Clock>(Clock::now(), c.last_pause_end, ms);
+    c.terminal->WaitUntil(c.last_pause_end);
+  }
   FollowTerminal();
   AnswerBreak();
 }

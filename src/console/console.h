@@ -3,8 +3,8 @@
 // (column, row) counted from 1; colors are PC color numbers (0-15, blinking with any of
 // bits 4-7 set). Writes change the screen at once; the terminal is brought up to date before
 // every wait (a pause, a key) and when the program ends. A break requested meanwhile is acted
-// on at the next write, key read or check: "^C" and a line end, then the program ends with
-// 255.
+// on at the next write, key read or check: "^C" and a line end, the terminal given back, then
+// the process ends with host::kBreakStatus.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/terminal.h"
+#include "host/codes.h"
 
 namespace console {
 
@@ -29,13 +30,15 @@ constexpr int kMaxColumns = 4096;
 constexpr int kMaxRows = 2048;
 
 /// Makes sure the standard descriptors are open, then takes over the controlling terminal, or
-/// runs headless when there is none.
-void StartConsole();
+/// runs headless when there is none. kOk, or host::kOutOfMemory when there is no memory for a
+/// screen of the terminal's size: then the terminal is given back and there is no console.
+[[nodiscard]] host::IoCode StartConsole();
 /// Runs the console on `terminal` (tests hand in their own).
-void StartConsole(std::unique_ptr<Terminal> terminal);
+[[nodiscard]] host::IoCode StartConsole(std::unique_ptr<Terminal> terminal);
 /// Brings the terminal up to date and gives it back as it was. Every ending goes through here.
 void StopConsole();
-/// Acts on a break if one was requested: "^C" and a line end, then the program ends with 255.
+/// Acts on a break if one was requested: "^C" and a line end, the terminal given back, then
+/// the process ends with host::kBreakStatus.
 void AnswerBreak();
 
 /// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,

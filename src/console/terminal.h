@@ -1,15 +1,15 @@
 #pragma once
-// What the console needs of a terminal: send bytes without ever waiting on a terminal that does
-// not drain, read typed bytes with a time limit, know its size and character set, wait, follow
-// job control and resizing, and give the terminal back as it was. The real one is the
-// controlling terminal; without one the run is headless: the screen lives in memory and keys
-// come from standard input.
+// What the console needs of a terminal: present the screen without ever waiting on a terminal
+// that does not drain, read typed keys with a time limit, know its size, wait, follow job
+// control and resizing, and give the terminal back as it was. The real one is the controlling
+// terminal (an ANSI terminal on POSIX, the Win32 console on Windows); without one the run is
+// headless: the screen lives in memory and keys come from standard input.
 
 #include <memory>
-#include <string_view>
 
-#include "console/cp437.h"
+#include "console/keys.h"
 #include "console/screen.h"
+#include "host/process.h"
 
 namespace console {
 
@@ -18,11 +18,19 @@ struct TerminalSize {
   int rows = 25;
 };
 
-/// What ReadByte gives besides a byte 0-255.
-constexpr int kReadTimedOut = -1;
-constexpr int kReadEnded = -2;        // the keyboard is gone (end of input, a hung-up line)
-constexpr int kReadBroken = -3;       // a break was requested while waiting
-constexpr int kReadInterrupted = -4;  // something happened to the terminal: see TakeEvents
+/// What a key read gives.
+enum class KeyStatus {
+  kKey,          // a key
+  kDropped,      // a typed character the PC character set cannot hold, or a broken one
+  kTimedOut,     // nothing within the time limit
+  kEnded,        // the keyboard is gone (end of input, a hung-up line)
+  kBroken,       // a break was requested while waiting
+  kInterrupted,  // something happened to the terminal: see TakeEvents
+};
+struct KeyRead {
+  KeyStatus status = KeyStatus::kTimedOut;
+  Key key = 0;  // for kKey
+};
 
 /// What happened to the terminal since the last look.
 struct TerminalEvents {
@@ -34,46 +42,39 @@ struct TerminalEvents {
 class Terminal {
  public:
   virtual ~Terminal() = default;
+  /// The terminal's size; the standard 80 by 25 when it reports none.
   virtual TerminalSize Size() = 0;
-  /// False when nothing shows the screen (headless, or the terminal went away); the console
-  /// then renders nothing.
+  /// False when nothing shows the screen (headless, the terminal went away, the program runs
+  /// on in the background).
   virtual bool ShowsScreen() const = 0;
-  /// The character set the terminal reads and its keys send.
-  virtual Charset charset() const = 0;
-  /// True for a console that draws the screen model's cells itself (the Win32 console, whose
-  /// cells take the PC colours as they are) instead of being sent the renderer's bytes.
-  virtual bool DrawsCells() const { return false; }
-  /// Brings the console up to the screen's changed cells and cursor, and takes the changes.
-  virtual void Draw(Screen& screen) { (void)screen; }
-  /// Hands `bytes` over in one piece. What the terminal cannot take at once is held and sent
-  /// as it drains, while the program goes on.
-  virtual void Send(std::string_view bytes) = 0;
-  /// True while bytes handed over earlier are still held.
-  virtual bool Busy() = 0;
-  /// Waits until everything held is sent; a break cuts the wait short.
-  virtual void Drain() = 0;
-  /// The next typed byte, waiting at most `timeout_ms` (negative: as long as it takes).
-  virtual int ReadByte(int timeout_ms) = 0;
+  /// Makes room for presenting a screen of `columns` by `rows`, so that no later Present of
+  /// it needs memory; throws std::bad_alloc when there is none.
+  virtual void MakeRoom(int columns, int rows) = 0;
+  /// Brings what the terminal shows up to `screen` and takes the screen's changes. Never
+  /// waits: what a slow terminal cannot take now is merged into a later update, so that it
+  /// gets the newest screen, never a backlog.
+  virtual void Present(Screen& screen) = 0;
+  /// The next typed key, waiting at most `timeout_ms` (negative: as long as it takes).
+  virtual KeyRead ReadKey(int timeout_ms) = 0;
   /// Drops keys typed but not yet read.
   virtual void DiscardInput() = 0;
-  /// Waits about `ms` milliseconds, sending held bytes meanwhile; a break cuts the wait short.
-  virtual void Wait(int ms) = 0;
+  /// Waits until `deadline`, sending held output meanwhile; a break cuts the wait short.
+  virtual void WaitUntil(host::Clock::time_point deadline) = 0;
   virtual TerminalEvents TakeEvents() = 0;
   /// Gives the terminal back, stops the program as job control asked, and takes the terminal
-  /// again once the program is continued.
+  /// again once the program is continued in the foreground.
   virtual void Suspend() = 0;
-  /// Gives the terminal back in the modes it had, without waiting for it to drain; safe to
-  /// call more than once.
-  virtual void Restore() = 0;
+  /// Brings the terminal up to `screen`, waiting for it to drain (a break cuts the wait
+  /// short), and gives it back in the modes it had. Safe to call more than once.
+  virtual void Finish(Screen& screen) = 0;
 };
 
-/// The controlling terminal in raw mode, or a headless one when the process has none, is not
-/// in the terminal's foreground, or the terminal cannot place the cursor (TERM=dumb). Also
-/// makes Ctrl-C, SIGINT, SIGTERM and SIGHUP request a break, unless the program was started
-/// with them ignored.
+/// The controlling terminal, or a headless one when the process has none, is not in the
+/// terminal's foreground, or the terminal cannot place the cursor (TERM=dumb). Also makes the
+/// break key and the break signals request a break (host::WatchForBreaks).
 std::unique_ptr<Terminal> OpenTerminal();
 
-/// True once a break has been requested: the break key, SIGINT, SIGTERM or SIGHUP.
-bool BreakRequested();
+/// No terminal: the screen lives in memory, keys come from standard input as UTF-8.
+std::unique_ptr<Terminal> OpenHeadlessTerminal();
 
 }  // namespace console

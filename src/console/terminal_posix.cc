@@ -1,10 +1,9 @@
-// The one place that knows termios, the controlling terminal, job control and signals.
+// The one place that knows termios, the controlling terminal and job control.
 
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,29 +14,26 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
-#include "console/pace.h"
+#include "console/ansi_output.h"
+#include "console/key_reader.h"
 #include "console/terminal.h"
+#include "host/process.h"
 
 namespace console {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using host::Clock;
 
 // How long one wait may last before the break and the terminal's events are looked at again.
 constexpr int kWaitSliceMs = 100;
 
 // Signal handlers only note what happened; the program acts on it at its next step.
-volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_resized = 0;
 
-extern "C" void OnBreakSignal(int) {
-  g_break = 1;
-}
 extern "C" void OnStopSignal(int) {
   g_stop = 1;
 }
@@ -64,16 +60,6 @@ void Catch(int sig, void (*handler)(int)) {
   sigaction(sig, &act, nullptr);
 }
 
-void InstallBreakHandlers() {
-  // A signal the program was started with ignored (nohup, a shell's background job) stays so.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    if (!InheritedAsIgnored(sig)) Catch(sig, OnBreakSignal);
-  }
-  // A file size limit or a closed standard output must show as failed writes, not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
 bool EventsPending() {
   return g_stop || g_continued || g_resized;
 }
@@ -82,46 +68,6 @@ int MsUntil(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
-}
-
-// Sleeps until `deadline`; a break ends the sleep early.
-void SleepUntil(Clock::time_point deadline) {
-  const auto ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-  // The steady clock is the monotonic one, so its time points are absolute deadlines for it.
-  const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-  while (!g_break && Clock::now() < deadline) {
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-  }
-}
-
-// The end of a pause of `ms` that starts now, in the pace of the pauses before it.
-Clock::time_point PausedUntil(int ms) {
-  static Clock::time_point last;
-  last = PauseEnd<Clock>(Clock::now(), last, ms);
-  return last;
-}
-
-// Reads one byte from `fd`, waiting at most `timeout_ms` (negative: no limit) in slices, so a
-// break or a terminal event that came just before the wait is still seen at once.
-int ReadOneByte(int fd, int timeout_ms, bool watch_events) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-  for (;;) {
-    if (g_break) return kReadBroken;
-    if (watch_events && EventsPending()) return kReadInterrupted;
-    int slice = kWaitSliceMs;
-    if (timeout_ms >= 0) {
-      const int left = MsUntil(deadline);
-      if (left == 0) return kReadTimedOut;
-      if (left < slice) slice = left;
-    }
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, slice) <= 0) continue;
-    unsigned char b = 0;
-    const ssize_t n = read(fd, &b, 1);
-    if (n == 1) return b;
-    if (n == 0 || (errno != EAGAIN && errno != EINTR)) return kReadEnded;
-  }
 }
 
 // A character set's name as the locale gives it, reduced for comparing: "UTF-8", "utf8" and
@@ -158,10 +104,31 @@ Charset LocaleCharset() {
   return Charset::kAscii;
 }
 
+// The terminal's descriptor as a line: writes that never wait.
+class TtyLine final : public TerminalLine {
+ public:
+  explicit TtyLine(int fd) : fd_(fd) {}
+  long WriteSome(std::string_view bytes) override {
+    for (;;) {
+      const ssize_t n = write(fd_, bytes.data(), bytes.size());
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN ? 0 : -1;
+    }
+  }
+  void AwaitRoom(int ms) override {
+    pollfd p{fd_, POLLOUT, 0};
+    poll(&p, 1, ms);
+  }
+
+ private:
+  int fd_;
+};
+
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal(int fd, const termios& saved, Charset charset)
-      : fd_(fd), saved_(saved), charset_(charset) {
+      : fd_(fd), saved_(saved), line_(fd), output_(line_, charset), keys_(charset) {
     // Stop requests from outside, resizing and continuing after a stop are followed.
     if (!InheritedAsIgnored(SIGTSTP)) Catch(SIGTSTP, OnStopSignal);
     Catch(SIGCONT, OnContinueSignal);
@@ -169,60 +136,38 @@ class PosixTerminal final : public Terminal {
     TakeRawMode();
   }
   ~PosixTerminal() override {
-    Restore();
+    GiveBack();
     close(fd_);
   }
 
   TerminalSize Size() override {
     winsize ws{};
     if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      rows_ = ws.ws_row;
       return {ws.ws_col, ws.ws_row};
     }
+    rows_ = TerminalSize{}.rows;
     return {};
   }
-  bool ShowsScreen() const override { return !gone_ && !background_; }
-  Charset charset() const override { return charset_; }
+  bool ShowsScreen() const override { return !output_.gone() && !background_; }
+  void MakeRoom(int columns, int rows) override { output_.Reserve(columns, rows); }
 
-  void Send(std::string_view bytes) override {
-    if (gone_) return;
-    held_ += bytes;
-    Push();
+  void Present(Screen& screen) override {
+    if (ShowsScreen()) output_.Present(screen, rows_);
   }
-  bool Busy() override {
-    Push();
-    return !held_.empty();
-  }
-  void Drain() override {
-    while (!held_.empty() && !gone_ && !g_break && !background_) {
-      pollfd p{fd_, POLLOUT, 0};
-      poll(&p, 1, kWaitSliceMs);
-      Push();
-    }
-  }
-  int ReadByte(int timeout_ms) override {
-    if (gone_) return kReadEnded;
-    // Keys cannot be read in the background: wait, without stopping, until the program is in
-    // the foreground again; a break is still acted on.
-    while (background_) {
-      if (g_break) return kReadBroken;
-      if (EventsPending() || InForeground()) return kReadInterrupted;
-      poll(nullptr, 0, kWaitSliceMs);
-    }
-    Push();
-    return ReadOneByte(fd_, timeout_ms, true);
+  KeyRead ReadKey(int timeout_ms) override {
+    if (output_.gone()) return {KeyStatus::kEnded};
+    return keys_.Read(timeout_ms, [this](int ms) { return ReadByte(ms); });
   }
   void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
-  void Wait(int ms) override {
-    const auto deadline = PausedUntil(ms);
+  void WaitUntil(Clock::time_point deadline) override {
     // Held bytes go out while the program waits anyway.
-    while (!held_.empty() && !gone_ && !g_break && !background_) {
+    while (!background_ && output_.Busy() && !host::BreakRequested()) {
       const int left = MsUntil(deadline);
       if (left == 0) return;
-      pollfd p{fd_, POLLOUT, 0};
-      poll(&p, 1, left);
-      Push();
+      line_.AwaitRoom(left);
     }
-    SleepUntil(deadline);
+    host::SleepUntil(deadline);
   }
   TerminalEvents TakeEvents() override {
     TerminalEvents events;
@@ -233,14 +178,15 @@ class PosixTerminal final : public Terminal {
     g_resized = 0;
     g_continued = 0;
     if (events.continued || background_) FollowForeground(events);
+    // Whatever the terminal showed is unknown after a continue or a resize.
+    if (events.continued || events.resized) output_.Invalidate();
     return events;
   }
   void Suspend() override {
     // The shell's modes at once, without waiting for a terminal that may not drain: what is
     // held stays held.
-    if (!background_ && !gone_) {
-      held_ += "\x1b[0m";
-      Push();
+    if (!background_ && !output_.gone()) {
+      output_.Send("\x1b[0m");
       tcsetattr(fd_, TCSANOW, &saved_);
       raw_taken_ = false;
     }
@@ -256,24 +202,58 @@ class PosixTerminal final : public Terminal {
     g_continued = 0;
     TerminalEvents events;
     FollowForeground(events);
+    output_.Invalidate();
   }
-  void Restore() override {
-    if (restored_) return;
-    restored_ = true;
-    // In the background the shell holds the terminal in its own modes; touching them would
-    // stop the program.
-    if (!background_) GiveBack();
+  void Finish(Screen& screen) override {
+    if (finished_) return;
+    finished_ = true;
+    if (ShowsScreen()) {
+      const auto stop = [] { return host::BreakRequested(); };
+      output_.Drain(stop, kWaitSliceMs);
+      output_.Present(screen, rows_);
+      output_.Drain(stop, kWaitSliceMs);
+    }
+    GiveBack();
   }
 
  private:
   bool InForeground() const { return tcgetpgrp(fd_) == getpgrp(); }
+
+  // The next typed byte, waiting at most `timeout_ms` (negative: no limit) in slices, so a
+  // break or a terminal event that came just before the wait is still seen at once. Keys cannot
+  // be read in the background: there it waits, without stopping, until the program is in the
+  // foreground again.
+  int ReadByte(int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+      if (host::BreakRequested()) return host::kByteBroken;
+      if (EventsPending() || (background_ && InForeground())) return host::kByteInterrupted;
+      int slice = kWaitSliceMs;
+      if (timeout_ms >= 0 && !background_) {
+        const int left = MsUntil(deadline);
+        if (left == 0) return host::kByteTimedOut;
+        if (left < slice) slice = left;
+      }
+      if (background_) {
+        poll(nullptr, 0, slice);
+        continue;
+      }
+      output_.Busy();
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, slice) <= 0) continue;
+      unsigned char b = 0;
+      const ssize_t n = read(fd_, &b, 1);
+      if (n == 1) return b;
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) return host::kByteEnded;
+    }
+  }
 
   // Continued, the program takes the terminal only while its process group is in the
   // terminal's foreground (fg); continued in the background (bg), it goes on without the
   // terminal: no mode change, no output, no stop. Once in the foreground again it takes raw
   // mode, and the continue tells the console to repaint the whole screen.
   void FollowForeground(TerminalEvents& events) {
-    if (gone_) return;
+    if (output_.gone()) return;
     if (!InForeground()) {
       background_ = true;
       return;
@@ -309,59 +289,28 @@ class PosixTerminal final : public Terminal {
     raw_taken_ = true;
   }
 
-  // The terminal's own colors and modes again, without waiting for it to drain.
+  // The terminal's own colors and modes again, without waiting for it to drain. In the
+  // background the shell holds the terminal in its own modes, and touching them would stop
+  // the program.
   void GiveBack() {
-    if (!gone_) {
-      held_ += "\x1b[0m";
-      Push();
-    }
-    held_.clear();
+    if (given_back_ || background_) return;
+    given_back_ = true;
+    output_.Send("\x1b[0m");
+    output_.Drop();
     tcsetattr(fd_, TCSANOW, &saved_);
     raw_taken_ = false;
   }
 
-  // Sends as much of the held bytes as the terminal takes now; nothing from the background.
-  void Push() {
-    while (!held_.empty() && !gone_ && !background_) {
-      const ssize_t n = write(fd_, held_.data(), held_.size());
-      if (n > 0) {
-        held_.erase(0, static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && errno == EAGAIN) {
-        return;
-      } else {
-        // The terminal went away (a hang-up): the run goes on headless.
-        gone_ = true;
-        held_.clear();
-      }
-    }
-  }
-
   int fd_;
   termios saved_;
-  Charset charset_;
-  std::string held_;
-  bool gone_ = false;
+  TtyLine line_;
+  AnsiOutput output_;
+  KeyReader keys_;
+  int rows_ = TerminalSize{}.rows;
   bool raw_taken_ = false;
-  bool restored_ = false;
+  bool finished_ = false;
+  bool given_back_ = false;
   bool background_ = false;  // continued while another process group holds the terminal
-};
-
-class HeadlessTerminal final : public Terminal {
- public:
-  TerminalSize Size() override { return {}; }
-  bool ShowsScreen() const override { return false; }
-  Charset charset() const override { return Charset::kUtf8; }
-  void Send(std::string_view) override {}
-  bool Busy() override { return false; }
-  void Drain() override {}
-  int ReadByte(int timeout_ms) override { return ReadOneByte(STDIN_FILENO, timeout_ms, false); }
-  void DiscardInput() override {}
-  void Wait(int ms) override { SleepUntil(PausedUntil(ms)); }
-  TerminalEvents TakeEvents() override { return {}; }
-  void Suspend() override {}
-  void Restore() override {}
 };
 
 bool TerminalCannotPlaceTheCursor() {
@@ -372,26 +321,18 @@ bool TerminalCannotPlaceTheCursor() {
 }  // namespace
 
 std::unique_ptr<Terminal> OpenTerminal() {
-  InstallBreakHandlers();
-#ifdef PR_SET_TIMERSLACK
-  // The pauses are short and many: let them end when they are due, not up to 50 us late.
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
-  if (TerminalCannotPlaceTheCursor()) return std::make_unique<HeadlessTerminal>();
+  host::WatchForBreaks();
+  if (TerminalCannotPlaceTheCursor()) return OpenHeadlessTerminal();
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::make_unique<HeadlessTerminal>();
+  if (fd < 0) return OpenHeadlessTerminal();
   termios saved{};
   // A program started in the background must not stop when it takes the terminal, so it runs
   // headless there.
   if (tcgetattr(fd, &saved) != 0 || tcgetpgrp(fd) != getpgrp()) {
     close(fd);
-    return std::make_unique<HeadlessTerminal>();
+    return OpenHeadlessTerminal();
   }
   return std::make_unique<PosixTerminal>(fd, saved, LocaleCharset());
-}
-
-bool BreakRequested() {
-  return g_break != 0;
 }
 
 }  // namespace console

@@ -1,87 +1,36 @@
-// The one place that knows the Win32 console: its modes, its cells, its key events, its size,
-// and the control handler that turns Ctrl-C, Ctrl-Break and closing the window into a break.
-// The screen model's changed cells are written into the console's own cells, whose attributes
-// are the PC colours themselves; consoles that keep their own screen (wine's, on a terminal)
-// then show them however their terminal needs. Typed characters are handed on as UTF-8.
+// The one place that knows the Win32 console: its modes, its cells, its key events and its
+// size. The screen model's changed cells are written into the console's own cells, whose
+// attributes are the PC colours themselves; consoles that keep their own screen (wine's, on a
+// terminal) then show them however their terminal needs. Typed characters go straight from
+// UTF-16 to the PC character set.
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <timeapi.h>
 
 #include <chrono>
-#include <string>
+#include <deque>
+#include <optional>
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/pace.h"
-
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
 #include "console/terminal.h"
+#include "host/process.h"
 
 namespace console {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using host::Clock;
 
 constexpr int kWaitSliceMs = 100;
 
-volatile LONG g_break = 0;
-HANDLE g_break_event = nullptr;
-
-BOOL WINAPI OnControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      InterlockedExchange(&g_break, 1);
-      if (g_break_event) SetEvent(g_break_event);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-      // The window goes: give the program a moment to give the console back and end.
-      InterlockedExchange(&g_break, 1);
-      if (g_break_event) SetEvent(g_break_event);
-      Sleep(2000);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-bool Broken() {
-  return InterlockedCompareExchange(&g_break, 0, 0) != 0;
-}
-
-// Waits until `deadline`, or until a break comes, with a timer finer than the clock's tick.
-void SleepUntil(Clock::time_point deadline) {
-  static HANDLE timer = [] {
-    HANDLE fine = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
-                                         TIMER_ALL_ACCESS);
-    if (fine != nullptr) return fine;
-    // Older systems: a plain timer, with the clock's tick made 1 ms for the program's run.
-    timeBeginPeriod(1);
-    return CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-  }();
-  while (!Broken()) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return;
-    const auto units = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() / 100;
-    if (timer != nullptr) {
-      LARGE_INTEGER due{};
-      due.QuadPart = -static_cast<LONGLONG>(units > 0 ? units : 1);  // relative, 100 ns units
-      SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
-      const HANDLE both[2] = {timer, g_break_event};
-      WaitForMultipleObjects(g_break_event ? 2 : 1, both, FALSE, INFINITE);
-    } else {
-      Sleep(1);
-    }
-  }
-}
-
-Clock::time_point PausedUntil(int ms) {
-  static Clock::time_point last;
-  last = PauseEnd<Clock>(Clock::now(), last, ms);
-  return last;
+// A typed UTF-16 character as the program's key: the PC character set's byte, the line
+// editor's control keys, or nothing when the PC character set cannot hold it.
+std::optional<Key> KeyOf(wchar_t c) {
+  if (c == 13 || c == 10) return kKeyEnter;
+  if (c == 127) return kKeyBackspace;
+  if (c < 0x80) return static_cast<Key>(c);
+  const std::optional<std::uint8_t> b = Cp437ByteOf(static_cast<char32_t>(c));
+  if (!b) return std::nullopt;
+  return static_cast<Key>(*b);
 }
 
 class ConsoleTerminal final : public Terminal {
@@ -92,7 +41,7 @@ class ConsoleTerminal final : public Terminal {
     // Keys one by one, unechoed; Ctrl-C as a key, so that it is seen as the break key here.
     SetConsoleMode(in_, ENABLE_WINDOW_INPUT);
   }
-  ~ConsoleTerminal() override { Restore(); }
+  ~ConsoleTerminal() override { GiveBack(); }
 
   TerminalSize Size() override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -101,9 +50,8 @@ class ConsoleTerminal final : public Terminal {
             info.srWindow.Bottom - info.srWindow.Top + 1};
   }
   bool ShowsScreen() const override { return true; }
-  Charset charset() const override { return Charset::kUtf8; }
-  bool DrawsCells() const override { return true; }
-  void Draw(Screen& screen) override {
+  void MakeRoom(int columns, int) override { cells_.reserve(static_cast<std::size_t>(columns)); }
+  void Present(Screen& screen) override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(out_, &info)) return;
     const SHORT left = info.srWindow.Left;
@@ -112,21 +60,20 @@ class ConsoleTerminal final : public Terminal {
     const WORD background = attributes_ & 0xF0;
     const bool everything = !drawn_;
     drawn_ = true;
-    std::vector<CHAR_INFO> cells;
     for (int y = 0; y < screen.rows(); ++y) {
       const RowChange change = everything ? RowChange{0, screen.columns()} : screen.ChangeOf(y);
       if (change.empty()) continue;
-      cells.assign(static_cast<std::size_t>(change.end - change.first), CHAR_INFO{});
+      cells_.assign(static_cast<std::size_t>(change.end - change.first), CHAR_INFO{});
       for (int x = change.first; x < change.end; ++x) {
         const Cell& cell = screen.At(x, y);
-        CHAR_INFO& shown = cells[static_cast<std::size_t>(x - change.first)];
+        CHAR_INFO& shown = cells_[static_cast<std::size_t>(x - change.first)];
         shown.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.ch));
         shown.Attributes = background | cell.attr.foreground;
       }
-      const COORD size{static_cast<SHORT>(cells.size()), 1};
+      const COORD size{static_cast<SHORT>(cells_.size()), 1};
       SMALL_RECT area{static_cast<SHORT>(left + change.first), static_cast<SHORT>(top + y),
                       static_cast<SHORT>(left + change.end - 1), static_cast<SHORT>(top + y)};
-      WriteConsoleOutputW(out_, cells.data(), size, COORD{0, 0}, &area);
+      WriteConsoleOutputW(out_, cells_.data(), size, COORD{0, 0}, &area);
     }
     screen.TakeChanges();
     SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left + screen.cursor_x()),
@@ -136,30 +83,27 @@ class ConsoleTerminal final : public Terminal {
       MessageBeep(MB_OK);
     }
   }
-  void Send(std::string_view) override {}
-  bool Busy() override { return false; }
-  void Drain() override {}
-  int ReadByte(int timeout_ms) override {
+  KeyRead ReadKey(int timeout_ms) override {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
-      if (Broken()) return kReadBroken;
-      if (resized_) return kReadInterrupted;
+      if (host::BreakRequested()) return {KeyStatus::kBroken};
+      if (resized_) return {KeyStatus::kInterrupted};
       if (!typed_.empty()) {
-        const auto b = static_cast<unsigned char>(typed_.front());
-        typed_.erase(0, 1);
-        return b;
+        const KeyRead key = typed_.front();
+        typed_.pop_front();
+        return key;
       }
       DWORD slice = kWaitSliceMs;
       if (timeout_ms >= 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return kReadTimedOut;
+        if (left <= 0) return {KeyStatus::kTimedOut};
         if (left < slice) slice = static_cast<DWORD>(left);
       }
       if (WaitForSingleObject(in_, slice) != WAIT_OBJECT_0) continue;
       INPUT_RECORD record{};
       DWORD n = 0;
-      if (!ReadConsoleInputW(in_, &record, 1, &n)) return kReadEnded;
+      if (!ReadConsoleInputW(in_, &record, 1, &n)) return {KeyStatus::kEnded};
       if (n == 1) Take(record);
     }
   }
@@ -167,7 +111,7 @@ class ConsoleTerminal final : public Terminal {
     FlushConsoleInputBuffer(in_);
     typed_.clear();
   }
-  void Wait(int ms) override { SleepUntil(PausedUntil(ms)); }
+  void WaitUntil(Clock::time_point deadline) override { host::SleepUntil(deadline); }
   TerminalEvents TakeEvents() override {
     // Resizing shows as an input event, which is looked at whenever keys are read.
     LookAtInput();
@@ -177,16 +121,22 @@ class ConsoleTerminal final : public Terminal {
     return events;
   }
   void Suspend() override {}
-  void Restore() override {
-    if (restored_) return;
-    restored_ = true;
+  void Finish(Screen& screen) override {
+    if (given_back_) return;
+    Present(screen);
+    GiveBack();
+  }
+
+ private:
+  void GiveBack() {
+    if (given_back_) return;
+    given_back_ = true;
     SetConsoleMode(in_, in_mode_);
     SetConsoleTextAttribute(out_, attributes_);
   }
 
- private:
-  // Takes what waits in the console's input without waiting: key events as typed bytes,
-  // size changes as a note.
+  // Takes what waits in the console's input without waiting: key events as keys, size
+  // changes as a note.
   void LookAtInput() {
     DWORD waiting = 0;
     while (GetNumberOfConsoleInputEvents(in_, &waiting) && waiting > 0) {
@@ -207,14 +157,14 @@ class ConsoleTerminal final : public Terminal {
     const wchar_t c = key.uChar.UnicodeChar;
     if (c == 3) {
       // Ctrl-C typed: the break key.
-      InterlockedExchange(&g_break, 1);
+      host::RequestBreak();
       return;
     }
     // Keys without a character (arrows, function keys) are no keys to the program.
     if (c == 0) return;
-    for (WORD i = 0; i < (key.wRepeatCount ? key.wRepeatCount : 1); ++i) {
-      AppendUtf8(static_cast<char32_t>(c), typed_);
-    }
+    const std::optional<Key> typed = KeyOf(c);
+    const KeyRead read = typed ? KeyRead{KeyStatus::kKey, *typed} : KeyRead{KeyStatus::kDropped};
+    for (WORD i = 0; i < (key.wRepeatCount ? key.wRepeatCount : 1); ++i) typed_.push_back(read);
   }
 
   HANDLE in_;
@@ -223,53 +173,16 @@ class ConsoleTerminal final : public Terminal {
   WORD attributes_ = 0x07;
   bool drawn_ = false;
   std::uint64_t bells_ = 0;
-  std::string typed_;
+  std::vector<CHAR_INFO> cells_;
+  std::deque<KeyRead> typed_;
   bool resized_ = false;
-  bool restored_ = false;
-};
-
-// No console: a service, a scheduled task, redirected handles. Keys come from standard input.
-class HeadlessTerminal final : public Terminal {
- public:
-  TerminalSize Size() override { return {}; }
-  bool ShowsScreen() const override { return false; }
-  Charset charset() const override { return Charset::kUtf8; }
-  void Send(std::string_view) override {}
-  bool Busy() override { return false; }
-  void Drain() override {}
-  int ReadByte(int timeout_ms) override {
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    if (in == nullptr || in == INVALID_HANDLE_VALUE) return kReadEnded;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-    for (;;) {
-      if (Broken()) return kReadBroken;
-      if (GetFileType(in) == FILE_TYPE_PIPE) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return kReadEnded;
-        if (available == 0) {
-          if (timeout_ms >= 0 && Clock::now() >= deadline) return kReadTimedOut;
-          Sleep(10);
-          continue;
-        }
-      }
-      unsigned char b = 0;
-      DWORD n = 0;
-      if (!ReadFile(in, &b, 1, &n, nullptr) || n == 0) return kReadEnded;
-      return b;
-    }
-  }
-  void DiscardInput() override {}
-  void Wait(int ms) override { SleepUntil(PausedUntil(ms)); }
-  TerminalEvents TakeEvents() override { return {}; }
-  void Suspend() override {}
-  void Restore() override {}
+  bool given_back_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Terminal> OpenTerminal() {
-  g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  SetConsoleCtrlHandler(OnControl, TRUE);
+  host::WatchForBreaks();
   const HANDLE out =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -283,13 +196,9 @@ std::unique_ptr<Terminal> OpenTerminal() {
       !GetConsoleMode(out, &out_mode) || !GetConsoleMode(in, &in_mode)) {
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-    return std::make_unique<HeadlessTerminal>();
+    return OpenHeadlessTerminal();
   }
   return std::make_unique<ConsoleTerminal>(in, out, in_mode);
-}
-
-bool BreakRequested() {
-  return Broken();
 }
 
 }  // namespace console

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/ending.h"
 #include "driver/parse_number.h"
 #include "driver/screens.h"
 #include "driver/settings.h"
 #include "driver/settings_file.h"
+#include "ending/ending.h"
 
 namespace driver {
 namespace {
@@ -19,7 +19,7 @@ using console::WriteText;
 
 // Each check names the place of the call it follows.
 void Check(int line = __builtin_LINE()) {
-  console::CheckIo(console::Unit::kConfigMode, line);
+  ending::CheckIo(ending::Unit::kConfigMode, line);
 }
 
 /// What a failed answer is replaced with; no answer that passes equals it.
@@ -76,7 +76,7 @@ bool PointsAnswerPasses(const std::string& answer) {
   return number.code == 0 && number.value <= 32000 && FitsPoints(number.value);
 }
 
-void RunConfigMode() {
+int RunConfigMode() {
   ConfigLines answers;
 
   ShowModeTitle();
@@ -113,7 +113,7 @@ void RunConfigMode() {
   Line();
   SetTextColor(console::kRed);
   Line("Please restart the program!");
-  console::EndProgram(0);
+  return 0;
 }
 
 }  // namespace driver

@@ -5,8 +5,9 @@
 namespace driver {
 
 /// Asks for the data path, the flag and the file points until each answer passes its test,
-/// writes the settings file and asks the operator to start the program again. Ends the program.
-[[noreturn]] void RunConfigMode();
+/// writes the settings file and asks the operator to start the program again. Returns the
+/// run's exit status, 0.
+int RunConfigMode();
 
 /// Whether the system's own paths begin with '/', so that such an answer names the data path.
 #ifdef _WIN32

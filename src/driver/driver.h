@@ -7,8 +7,8 @@
 
 namespace driver {
 
-/// Runs the program on its arguments (the program's name left out). Every way through ends
-/// the program.
-[[noreturn]] void RunProgram(const std::vector<std::string>& arguments);
+/// Runs the program on its arguments (the program's name left out) and returns its exit
+/// status. A failed operation or a break ends the program on the way.
+int RunProgram(const std::vector<std::string>& arguments);
 
 }  // namespace driver

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/ending.h"
-#include "console/host_file.h"
+#include "ending/ending.h"
+#include "host/process.h"
 
 namespace driver {
 namespace {
 
 // Each check names the place of the call it follows.
 void Check(int line = __builtin_LINE()) {
-  console::CheckIo(console::Unit::kScreens, line);
+  ending::CheckIo(ending::Unit::kScreens, line);
 }
 
 #ifdef _WIN32
@@ -37,7 +37,7 @@ void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
     text += line;
     text += kPlainLineEnd;
   }
-  console::WriteStandardError(text);
+  host::WriteStandardError(text);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ void ShowBanner() {
   console::SetTextColor(console::kLightBlue);
 }
 
-void UsageScreen() {
+int UsageScreen() {
   console::SetTextColor(console::kBlinkingLightRed);
   console::MoveCursor(11, 10);
   console::WriteText(kUsageLines[0]);
@@ -70,10 +70,10 @@ void UsageScreen() {
   console::EndLine();
   Check();
   TellWhenHeadless({kUsageLines[0], kUsageLines[1], kUsageLines[2]});
-  console::EndProgram(0);
+  return 0;
 }
 
-void NotANumberScreen(std::string_view PointsText) {
+int NotANumberScreen(std::string_view PointsText) {
   // The color comes first, so the cleared screen takes it.
   console::SetTextColor(console::kBlinkingLightRed);
   console::ClearScreen();
@@ -84,7 +84,7 @@ void NotANumberScreen(std::string_view PointsText) {
   console::EndLine();
   Check();
   TellWhenHeadless({"Sorry, but " + std::string(PointsText) + " is not a number!"});
-  console::EndProgram(0);
+  return 0;
 }
 
 }  // namespace driver

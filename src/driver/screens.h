@@ -10,10 +10,10 @@ namespace driver {
 /// of row 2 with light blue current.
 void ShowBanner();
 
-/// Tells the operator how to give the settings; ends the program with exit status 0.
-[[noreturn]] void UsageScreen();
+/// Tells the operator how to give the settings; returns the run's exit status, 0.
+int UsageScreen();
 
-/// Tells the operator that `PointsText` is no number; ends the program with exit status 0.
-[[noreturn]] void NotANumberScreen(std::string_view PointsText);
+/// Tells the operator that `PointsText` is no number; returns the run's exit status, 0.
+int NotANumberScreen(std::string_view PointsText);
 
 }  // namespace driver

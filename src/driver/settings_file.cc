@@ -5,34 +5,35 @@
 #include <span>
 #include <string_view>
 
-#include "console/ending.h"
-#include "console/host_file.h"
-#include "console/io_status.h"
-#include "console/terminal.h"
+#include "ending/ending.h"
+#include "host/codes.h"
+#include "host/file.h"
+#include "host/process.h"
 
 namespace driver {
 namespace {
 
-using console::HostFile;
-using console::IoStatus;
+using host::HostFile;
+using host::IoCode;
+using host::kOk;
 
 constexpr int kCtrlZ = 26;
 
 constexpr std::array<std::string_view, 4> kSettingsLegend = {
     "---------------", "Line 1 = Path to data", "Line 2 = Flag", "Line 3 = File Points"};
 
-// Reads the open settings file a block at a time; a failed read ends the data and is left in
-// IoStatus for the check after the line. A break also ends the data, and that check acts on it.
+// Reads the open settings file a block at a time; a failed read ends the data, and its code
+// waits in `failed()` for the check after the line. A break also ends the data, and that
+// check acts on it.
 class FileBytes {
  public:
   explicit FileBytes(HostFile& file) : file_(file) {}
   int Next() {
     if (at_ == size_) {
       if (ended_) return -1;
-      const std::uint16_t code = file_.Read(buffer_, size_);
+      failed_ = file_.Read(buffer_, size_);
       at_ = 0;
-      if (code != 0 || size_ == 0) {
-        if (code != 0) IoStatus = code;
+      if (failed_ != kOk || size_ == 0) {
         ended_ = true;
         size_ = 0;
         return -1;
@@ -40,6 +41,7 @@ class FileBytes {
     }
     return buffer_[at_++];
   }
+  IoCode failed() const { return failed_; }
 
  private:
   HostFile& file_;
@@ -47,88 +49,78 @@ class FileBytes {
   std::size_t at_ = 0;
   std::size_t size_ = 0;
   bool ended_ = false;
+  IoCode failed_ = kOk;
 };
 
 // The settings file being written: a temporary file beside it until all is on disk, or,
 // where no file can be made beside it, the file itself rewritten in place.
 class SettingsWriter {
  public:
-  // Stops the program if an operation failed or a break came, removing the temporary file
+  // Stops the program if `code` is a failure or a break came, removing the temporary file
   // first so that nothing of the half-written file stays.
-  void Check(int line = __builtin_LINE()) {
-    if ((IoStatus != 0 || console::BreakRequested()) && !temp_name_.empty()) {
-      if (file_.IsOpen()) file_.Close();
-      console::RemoveFile(temp_name_);
-      temp_name_.clear();
-    }
-    console::CheckIo(console::Unit::kSettingsFile, line);
+  void Check(IoCode code, int line = __builtin_LINE()) {
+    if ((code != kOk || host::BreakRequested()) && !temp_name_.empty()) DropTemporary();
+    ending::CheckIo(code, ending::Unit::kSettingsFile, line);
   }
 
-  void Create() {
-    target_ = console::FollowLinks(kSettingsFileName);
-    const console::FileFacts old = console::InspectFile(target_);
-    unsigned mode = console::NewFileMode();
+  [[nodiscard]] IoCode Create() {
+    target_ = host::FollowLinks(kSettingsFileName);
+    const host::FileFacts old = host::InspectFile(target_);
+    unsigned mode = host::NewFileMode();
     if (old.exists) {
       // A settings file that could not be opened for writing is refused, also for the
       // superuser: a directory, or a file that is marked read-only or that this user may not
       // write.
-      if (old.directory || old.marked_read_only || !old.writable) {
-        IoStatus = console::kAccessDenied;
-        return;
-      }
+      if (old.directory || old.marked_read_only || !old.writable) return host::kAccessDenied;
       mode = old.mode;
       // A second name would keep the old settings if a new file took this one's place.
       if (old.links > 1) return RewriteInPlace(mode);
     }
-    const std::uint16_t code = file_.CreateTemporary(target_, mode, temp_name_);
-    if (code == 0) {
+    const IoCode code = file_.CreateTemporary(target_, mode, temp_name_);
+    if (code == kOk) {
       // The new file must belong to whoever the old one did (the board's user, when root runs
       // this); where that cannot be given, only the old file itself keeps its owner.
-      if (old.exists && file_.TakeOwnership(old) != 0) {
+      if (old.exists && file_.TakeOwnership(old) != kOk) {
         DropTemporary();
-        RewriteInPlace(mode);
+        return RewriteInPlace(mode);
       }
-      return;
+      return kOk;
     }
     // Only a folder the operator may not write is worked round. Any other refusal (a full disk,
     // no free descriptor) would fail the rewrite too, after it had cut the old file.
-    if (code != console::kAccessDenied) {
-      IoStatus = code;
-      return;
-    }
+    if (code != host::kAccessDenied) return code;
     DropTemporary();
-    RewriteInPlace(mode);
+    return RewriteInPlace(mode);
   }
 
-  void WriteLine(std::string_view text) { Note(file_.WriteAll(std::string(text) + "\r\n")); }
+  [[nodiscard]] IoCode WriteLine(std::string_view text) {
+    return file_.WriteAll(std::string(text) + "\r\n");
+  }
 
   // Flushes to disk, closes and puts the new file in place of the old.
-  void Close() {
-    if (Note(file_.Sync()) || Note(file_.Close()) || in_place_) return;
-    if (Note(console::MoveIntoPlace(temp_name_, target_))) return;
+  [[nodiscard]] IoCode Close() {
+    if (const IoCode code = file_.Sync(); code != kOk) return code;
+    if (const IoCode code = file_.Close(); code != kOk || in_place_) return code;
+    if (const IoCode code = host::MoveIntoPlace(temp_name_, target_); code != kOk) return code;
     temp_name_.clear();
     // The new name must survive a crash too.
-    console::SyncFolder(console::FolderOf(target_));
+    host::SyncFolder(host::FolderOf(target_));
+    return kOk;
   }
 
  private:
   // Gives up the temporary file, if one was made.
   void DropTemporary() {
-    if (file_.IsOpen()) file_.Close();
-    if (!temp_name_.empty()) console::RemoveFile(temp_name_);
+    if (file_.IsOpen()) (void)file_.Close();
+    if (!temp_name_.empty()) host::RemoveFile(temp_name_);
     temp_name_.clear();
   }
 
   // Cuts the settings file and writes it anew under its own name: its owner, group, mode and
   // other names stay as they are.
-  void RewriteInPlace(unsigned mode) {
+  [[nodiscard]] IoCode RewriteInPlace(unsigned mode) {
     in_place_ = true;
-    Note(file_.Rewrite(target_, mode));
-  }
-
-  static bool Note(std::uint16_t code) {
-    if (code != 0) IoStatus = code;
-    return code != 0;
+    return file_.Rewrite(target_, mode);
   }
 
   HostFile file_;
@@ -182,11 +174,12 @@ std::string SettingsLineReader::ReadLine(std::size_t keep) {
 
 bool ReadSettingsFile(ConfigLines& lines) {
   HostFile file;
-  IoStatus = file.Open(kSettingsFileName, console::FileAccess::kRead);
-  if (IoStatus == 0 && console::InspectFile(kSettingsFileName).directory) {
-    IoStatus = console::kAccessDenied;
+  IoCode opened = file.Open(kSettingsFileName, host::FileAccess::kRead);
+  if (opened == kOk && host::InspectFile(kSettingsFileName).directory) {
+    opened = host::kAccessDenied;
   }
-  if (console::TakeIoStatus() != 0) return false;
+  // The one outcome the program tests itself: a file that does not open is no failure.
+  if (opened != kOk) return false;
 
   FileBytes bytes(file);
   SettingsLineReader reader([&bytes] { return bytes.Next(); });
@@ -194,25 +187,17 @@ bool ReadSettingsFile(ConfigLines& lines) {
     const bool whole = k != kFlagLine;
     lines[k] = reader.ReadLine(whole ? kLongestKeptLine : kMaxText);
     if (whole && reader.cut()) lines[k] += static_cast<char>(kCtrlZ);
-    console::CheckIo(console::Unit::kSettingsFile);
+    ending::CheckIo(bytes.failed(), ending::Unit::kSettingsFile);
   }
   return true;
 }
 
 void WriteSettingsFile(const ConfigLines& lines) {
   SettingsWriter writer;
-  writer.Create();
-  writer.Check();
-  for (const std::string& line : lines) {
-    writer.WriteLine(line);
-    writer.Check();
-  }
-  for (std::string_view line : kSettingsLegend) {
-    writer.WriteLine(line);
-    writer.Check();
-  }
-  writer.Close();
-  writer.Check();
+  writer.Check(writer.Create());
+  for (const std::string& line : lines) writer.Check(writer.WriteLine(line));
+  for (std::string_view line : kSettingsLegend) writer.Check(writer.WriteLine(line));
+  writer.Check(writer.Close());
 }
 
 }  // namespace driver

@@ -1,128 +1,95 @@
 #include "userfile/user_file.h"
 
-#include "console/io_status.h"
+#include <span>
+#include <string_view>
 
 namespace userfile {
 namespace {
 
-using console::IoStatus;
-
-void Note(std::uint16_t code) {
-  if (code != 0) IoStatus = code;
-}
+using host::IoCode;
+using host::kOk;
 
 std::string_view BytesOf(const UserRecord& record) {
   return {reinterpret_cast<const char*>(record.bytes.data()), kRecordSize};
 }
 
+std::int64_t OffsetOf(std::int64_t n) {
+  return n * static_cast<std::int64_t>(kRecordSize);
+}
+
 }  // namespace
 
-bool UserFile::RequireOpen() {
-  if (file_.IsOpen()) return true;
-  IoStatus = console::kFileNotOpen;
-  return false;
-}
-
-void UserFile::Open() {
-  if (!bound_) {
-    IoStatus = console::kFileNotBound;
-    return;
-  }
-  console::HostFile file;
-  const std::uint16_t code = file.Open(name_, console::FileAccess::kReadWrite);
-  if (code != 0) {
-    IoStatus = code;
-    return;
+IoCode UserFile::Open() {
+  if (!bound_) return host::kFileNotBound;
+  if (const IoCode code = file_.Open(name_, host::FileAccess::kReadWrite); code != kOk) {
+    return code;
   }
   // A file marked read-only for everyone stays unchanged, whoever runs the program.
-  if (file.MarkedReadOnly()) {
-    IoStatus = console::kAccessDenied;
-    return;
+  if (file_.MarkedReadOnly()) {
+    (void)file_.Close();
+    return host::kAccessDenied;
   }
   std::int64_t start = 0;
-  no_positions_ = file.Position(start);
+  no_positions_ = file_.Position(start);
   position_ = 0;
-  file_ = std::move(file);
+  return kOk;
 }
 
-bool UserFile::AtEndOfFile() {
-  if (!RequireOpen()) return true;
+IoCode UserFile::AtEndOfFile(bool& at_end) {
+  at_end = true;
+  if (!file_.IsOpen()) return host::kFileNotOpen;
+  if (no_positions_ != kOk) return no_positions_;
   std::int64_t size = 0;
-  const std::uint16_t code = no_positions_ != 0 ? no_positions_ : file_.Size(size);
-  if (code != 0) {
-    IoStatus = code;
-    return true;
-  }
-  return position_ >= size;
+  if (const IoCode code = file_.Size(size); code != kOk) return code;
+  at_end = position_ >= size;
+  return kOk;
 }
 
-void UserFile::ReadRecord(UserRecord& record) {
-  if (!RequireOpen()) return;
+IoCode UserFile::ReadRecord(UserRecord& record) {
+  if (!file_.IsOpen()) return host::kFileNotOpen;
   std::size_t have = 0;
   while (have < kRecordSize) {
     std::size_t got = 0;
-    const std::uint16_t code =
-        file_.Read(std::span(record.bytes).subspan(have, kRecordSize - have), got);
-    if (code != 0) {
-      IoStatus = code;
-      return;
-    }
-    if (got == 0) {
-      IoStatus = console::kPartialRecord;
-      return;
-    }
+    const IoCode code = file_.Read(std::span(record.bytes).subspan(have, kRecordSize - have), got);
+    if (code != kOk) return code;
+    if (got == 0) return host::kPartialRecord;
     have += got;
     position_ += static_cast<std::int64_t>(got);
   }
+  return kOk;
 }
 
-void UserFile::SeekRecord(std::int64_t n) {
-  if (!RequireOpen()) return;
-  const std::int64_t to = n * static_cast<std::int64_t>(kRecordSize);
-  const std::uint16_t code = file_.Seek(to);
-  if (code != 0) {
-    IoStatus = code;
-    return;
-  }
-  position_ = to;
+IoCode UserFile::SeekRecord(std::int64_t n) {
+  if (!file_.IsOpen()) return host::kFileNotOpen;
+  if (const IoCode code = file_.Seek(OffsetOf(n)); code != kOk) return code;
+  position_ = OffsetOf(n);
+  return kOk;
 }
 
-void UserFile::WriteRecord(const UserRecord& record) {
-  if (!RequireOpen()) return;
-  const std::uint16_t code = file_.WriteAll(BytesOf(record));
-  if (code != 0) {
-    IoStatus = code;
-    return;
-  }
-  position_ += static_cast<std::int64_t>(kRecordSize);
-}
-
-void UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record) {
-  SeekRecord(n);
-  if (IoStatus != 0) return;
-  ReadRecord(record);
-  if (IoStatus != 0) return;
+IoCode UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record) {
+  if (const IoCode code = SeekRecord(n); code != kOk) return code;
+  if (const IoCode code = ReadRecord(record); code != kOk) return code;
   const UserRecord as_read = record;
   record.SetFilePoints(points);
-  SeekRecord(n);
-  if (IoStatus != 0) return;
+  if (const IoCode code = SeekRecord(n); code != kOk) return code;
   std::size_t stored = 0;
-  const std::uint16_t code = file_.WriteAll(BytesOf(record), &stored);
-  if (code == 0) {
+  const IoCode code = file_.WriteAll(BytesOf(record), stored);
+  if (code == kOk) {
     position_ += static_cast<std::int64_t>(kRecordSize);
-    return;
+    return kOk;
   }
   // Half a balance is worse than none: put back what the failed write changed. The bytes
   // below the point where it stopped were stored, so they can be stored again.
-  if (stored > 0 && file_.Seek(n * static_cast<std::int64_t>(kRecordSize)) == 0) {
-    (void)file_.WriteAll(BytesOf(as_read).substr(0, stored));
+  if (stored > 0 && file_.Seek(OffsetOf(n)) == kOk) {
+    std::size_t restored = 0;
+    (void)file_.WriteAll(BytesOf(as_read).substr(0, stored), restored);
   }
-  IoStatus = code;
+  return code;
 }
 
-void UserFile::Close() {
-  if (!RequireOpen()) return;
-  Note(file_.Close());
+IoCode UserFile::Close() {
+  if (!file_.IsOpen()) return host::kFileNotOpen;
+  return file_.Close();
 }
 
 }  // namespace userfile

@@ -1,14 +1,39 @@
 #pragma once
-// A terminal for in-process tests: keeps what the console sends and how it was handed over,
-// hands out queued keys, and does not really wait.
+// A terminal for in-process tests: an ANSI terminal whose line keeps what it was sent and how
+// it was handed over, and can refuse to take more as a slow line does; it hands out queued
+// keys, and does not really wait.
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "console/ansi_output.h"
+#include "console/key_reader.h"
 #include "console/terminal.h"
+#include "host/process.h"
 
 namespace testing_support {
+
+/// A terminal line that takes everything at once, or nothing while it is busy.
+class FakeLine final : public console::TerminalLine {
+ public:
+  long WriteSome(std::string_view bytes) override {
+    if (busy_) return 0;
+    sent_ += bytes;
+    sends_.emplace_back(bytes);
+    return static_cast<long>(bytes.size());
+  }
+  void AwaitRoom(int) override {}
+
+  void set_busy(bool busy) { busy_ = busy; }
+  const std::string& sent() const { return sent_; }
+  const std::vector<std::string>& sends() const { return sends_; }
+
+ private:
+  bool busy_ = false;
+  std::string sent_;
+  std::vector<std::string> sends_;
+};
 
 class FakeTerminal final : public console::Terminal {
  public:
@@ -17,42 +42,45 @@ class FakeTerminal final : public console::Terminal {
 
   console::TerminalSize Size() override { return size_; }
   bool ShowsScreen() const override { return shows_; }
-  console::Charset charset() const override { return console::Charset::kUtf8; }
-  void Send(std::string_view bytes) override {
-    sent_ += bytes;
-    sends_.emplace_back(bytes);
+  void MakeRoom(int columns, int rows) override { output_.Reserve(columns, rows); }
+  void Present(console::Screen& screen) override {
+    if (shows_) {
+      output_.Present(screen, size_.rows);
+    } else {
+      screen.TakeChanges();
+    }
   }
-  bool Busy() override { return busy_; }
-  void Drain() override {}
-  int ReadByte(int) override {
-    if (keys_.empty()) return console::kReadEnded;
-    const int b = static_cast<unsigned char>(keys_.front());
-    keys_.pop_front();
-    return b;
+  console::KeyRead ReadKey(int timeout_ms) override {
+    return reader_.Read(timeout_ms, [this](int) {
+      if (keys_.empty()) return host::kByteEnded;
+      const int b = static_cast<unsigned char>(keys_.front());
+      keys_.pop_front();
+      return b;
+    });
   }
   void DiscardInput() override { keys_.clear(); }
-  void Wait(int) override { ++waits_; }
+  void WaitUntil(host::Clock::time_point) override { ++waits_; }
   console::TerminalEvents TakeEvents() override { return {}; }
   void Suspend() override {}
-  void Restore() override {}
+  void Finish(console::Screen& screen) override { Present(screen); }
 
   /// A terminal that cannot take more now, as a slow line is while it drains.
-  void set_busy(bool busy) { busy_ = busy; }
+  void set_busy(bool busy) { line_.set_busy(busy); }
   void Type(const std::string& bytes) { keys_.insert(keys_.end(), bytes.begin(), bytes.end()); }
   /// Everything sent, and each piece as it was handed over.
-  const std::string& sent() const { return sent_; }
-  const std::vector<std::string>& sends() const { return sends_; }
+  const std::string& sent() const { return line_.sent(); }
+  const std::vector<std::string>& sends() const { return line_.sends(); }
   /// How many pauses the console waited.
   int waits() const { return waits_; }
 
  private:
   bool shows_;
   console::TerminalSize size_;
-  std::string sent_;
-  std::vector<std::string> sends_;
+  FakeLine line_;
+  console::AnsiOutput output_{line_, console::Charset::kUtf8};
+  console::KeyReader reader_{console::Charset::kUtf8};
   std::deque<char> keys_;
   int waits_ = 0;
-  bool busy_ = false;
 };
 
 }  // namespace testing_support

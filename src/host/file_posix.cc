@@ -1,4 +1,5 @@
-// The files of a POSIX system: the one place besides the terminal that knows descriptors.
+// The files of a POSIX system: with the process and the terminal, the one place that knows
+// descriptors.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,22 +9,22 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "console/host_file.h"
-#include "console/io_status.h"
-#include "console/terminal.h"
+#include "host/codes.h"
+#include "host/file.h"
+#include "host/process.h"
 
-namespace console {
+namespace host {
 namespace {
 
 // How long one wait for data may last before the break is looked at again.
 constexpr int kWaitSliceMs = 50;
 
-std::uint16_t CodeOfErrno() {
+IoCode CodeOfErrno() {
   return IoCodeOfError(errno);
 }
 
 // A missing file is told from a missing folder on its way by a look at that folder.
-std::uint16_t CodeOfOpenError(int error, const std::string& name) {
+IoCode CodeOfOpenError(int error, const std::string& name) {
   if (error != ENOENT) return IoCodeOfError(error);
   const std::string folder = FolderOf(name);
   if (folder.empty() || folder == "/") return kFileNotFound;
@@ -35,61 +36,60 @@ std::uint16_t CodeOfOpenError(int error, const std::string& name) {
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    if (handle_ != kNoHandle) close(handle_);
+    handle_ = other.handle_;
+    other.handle_ = kNoHandle;
   }
   return *this;
 }
 
 HostFile::~HostFile() {
-  if (fd_ >= 0) close(fd_);
+  if (handle_ != kNoHandle) close(handle_);
 }
 
-std::uint16_t HostFile::Open(const std::string& name, FileAccess access) {
+IoCode HostFile::Open(const std::string& name, FileAccess access) {
   if (name.find('\0') != std::string::npos) return kFileNotFound;
   const int flags = (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
   const int fd = open(name.c_str(), flags);
   if (fd < 0) return CodeOfOpenError(errno, name);
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-  return 0;
+  if (handle_ != kNoHandle) close(handle_);
+  handle_ = fd;
+  return kOk;
 }
 
-std::uint16_t HostFile::Rewrite(const std::string& name, unsigned mode) {
+IoCode HostFile::Rewrite(const std::string& name, unsigned mode) {
   const int fd =
       open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return CodeOfOpenError(errno, name);
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
-  return 0;
+  if (handle_ != kNoHandle) close(handle_);
+  handle_ = fd;
+  return kOk;
 }
 
-std::uint16_t HostFile::CreateTemporary(const std::string& prefix, unsigned mode,
-                                        std::string& name) {
+IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned mode, std::string& name) {
   std::string pattern = prefix + ".XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return CodeOfOpenError(errno, pattern);
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
+  if (handle_ != kNoHandle) close(handle_);
+  handle_ = fd;
   name = std::move(pattern);
-  if (fchmod(fd_, static_cast<mode_t>(mode)) != 0) return CodeOfErrno();
-  return 0;
+  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return CodeOfErrno();
+  return kOk;
 }
 
-std::uint16_t HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
+IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
-  if (into.empty()) return 0;
+  if (into.empty()) return kOk;
   for (;;) {
-    if (BreakRequested()) return 0;
-    const ssize_t n = read(fd_, into.data(), into.size());
+    if (BreakRequested()) return kOk;
+    const ssize_t n = read(handle_, into.data(), into.size());
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
-      return 0;
+      return kOk;
     }
     if (errno == EAGAIN || errno == EINTR) {
       // A pipe or a device with nothing to give yet: wait for it, looking at the break.
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{handle_, POLLIN, 0};
       poll(&p, 1, kWaitSliceMs);
       continue;
     }
@@ -97,67 +97,67 @@ std::uint16_t HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   }
 }
 
-std::uint16_t HostFile::WriteAll(std::string_view bytes, std::size_t* stored) {
-  if (stored != nullptr) *stored = 0;
+IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
+  stored = 0;
   while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = write(handle_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-      if (stored != nullptr) *stored += static_cast<std::size_t>(n);
+      stored += static_cast<std::size_t>(n);
     } else if (n == 0) {
       return kShortWrite;
     } else if (errno == EAGAIN) {
-      pollfd p{fd_, POLLOUT, 0};
+      pollfd p{handle_, POLLOUT, 0};
       poll(&p, 1, kWaitSliceMs);
     } else if (errno != EINTR) {
       return CodeOfErrno();
     }
   }
-  return 0;
+  return kOk;
 }
 
-std::uint16_t HostFile::Seek(std::int64_t position) {
-  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return CodeOfErrno();
-  return 0;
+IoCode HostFile::Seek(std::int64_t position) {
+  if (lseek(handle_, static_cast<off_t>(position), SEEK_SET) < 0) return CodeOfErrno();
+  return kOk;
 }
 
-std::uint16_t HostFile::Position(std::int64_t& position) {
-  const off_t at = lseek(fd_, 0, SEEK_CUR);
+IoCode HostFile::Position(std::int64_t& position) {
+  const off_t at = lseek(handle_, 0, SEEK_CUR);
   if (at < 0) return CodeOfErrno();
   position = at;
-  return 0;
+  return kOk;
 }
 
-std::uint16_t HostFile::Size(std::int64_t& size) {
+IoCode HostFile::Size(std::int64_t& size) {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return CodeOfErrno();
+  if (fstat(handle_, &st) != 0) return CodeOfErrno();
   size = st.st_size;
-  return 0;
+  return kOk;
 }
 
 bool HostFile::MarkedReadOnly() {
   struct stat st {};
-  return fstat(fd_, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return fstat(handle_, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::uint16_t HostFile::TakeOwnership(const FileFacts& facts) {
-  if (fchown(fd_, static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0 ||
-      fchmod(fd_, static_cast<mode_t>(facts.mode)) != 0) {
+IoCode HostFile::TakeOwnership(const FileFacts& facts) {
+  if (fchown(handle_, static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0 ||
+      fchmod(handle_, static_cast<mode_t>(facts.mode)) != 0) {
     return CodeOfErrno();
   }
-  return 0;
+  return kOk;
 }
 
-std::uint16_t HostFile::Sync() {
-  if (fsync(fd_) != 0) return CodeOfErrno();
-  return 0;
+IoCode HostFile::Sync() {
+  if (fsync(handle_) != 0) return CodeOfErrno();
+  return kOk;
 }
 
-std::uint16_t HostFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
+IoCode HostFile::Close() {
+  const int fd = handle_;
+  handle_ = kNoHandle;
   if (close(fd) != 0) return CodeOfErrno();
-  return 0;
+  return kOk;
 }
 
 FileFacts InspectFile(const std::string& name) {
@@ -201,9 +201,9 @@ unsigned NewFileMode() {
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
-std::uint16_t MoveIntoPlace(const std::string& from, const std::string& to) {
+IoCode MoveIntoPlace(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return CodeOfErrno();
-  return 0;
+  return kOk;
 }
 
 void RemoveFile(const std::string& name) {
@@ -217,56 +217,4 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-}
-
-void GuardStandardStreams() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open gives the lowest free descriptor, which is this one.
-    const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      close(null);
-    }
-  }
-}
-
-namespace {
-
-void WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;  // nowhere to report to
-    }
-  }
-}
-
-}  // namespace
-
-void WriteStandardOutput(std::string_view bytes) {
-  WriteAllTo(STDOUT_FILENO, bytes);
-}
-
-void WriteStandardError(std::string_view bytes) {
-  WriteAllTo(STDERR_FILENO, bytes);
-}
-
-namespace {
-ExitHook g_exit_hook = nullptr;
-}  // namespace
-
-void SetExitHookForTests(ExitHook hook) {
-  g_exit_hook = hook;
-}
-
-void EndProcess(int status) {
-  if (g_exit_hook != nullptr) g_exit_hook(status);
-  _exit(status);
-}
-
-}  // namespace console
+}  // namespace host

@@ -1,16 +1,13 @@
-#include "console/io_status.h"
+#include "ending/ending.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "console/ending.h"
-
-namespace console {
+namespace ending {
 namespace {
 
 TEST(RunErrorReportTest, Format) {
@@ -19,21 +16,9 @@ TEST(RunErrorReportTest, Format) {
   EXPECT_EQ(FormatRunErrorReport(5, 0, 1), "Runtime error 005 at 0000:0001.\r\n");
 }
 
-TEST(IoCodeOfErrorTest, MapsTheHostsErrorNumbers) {
-  struct Case {
-    int error;
-    int code;
-  } cases[] = {
-      {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},   {ENFILE, 4},
-      {EACCES, 5},  {EPERM, 5},    {EROFS, 5},        {EISDIR, 5}, {EBADF, 6},    {ENOMEM, 8},
-      {ESPIPE, 25}, {ENOSPC, 101}, {EFBIG, 101},      {EIO, 162},  {EINVAL, 162},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IoCodeOfError(c.error), c.code) << c.error;
-}
-
 TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
   IoStatus = 0;
-  CheckIo(Unit::kScreens);  // returns
+  CheckIo(host::kOk, Unit::kScreens);  // returns
   IoStatus = 7;
   EXPECT_EQ(TakeIoStatus(), 7);
   EXPECT_EQ(IoStatus, 0);
@@ -45,12 +30,11 @@ TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
 TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
-  const int here = __LINE__ + 5;  // the line of the CheckIo call below
+  const int here = __LINE__ + 4;  // the line of the CheckIo call below
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
-    IoStatus = 3;
-    CheckIo(Unit::kGrantPoints);
+    CheckIo(host::kPathNotFound, Unit::kGrantPoints);
     _exit(99);
   }
   close(out[1]);
@@ -68,4 +52,4 @@ TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace ending

@@ -1,17 +1,12 @@
-#include "console/io_status.h"
+// The POSIX error numbers as the program's codes.
 
 #include <cerrno>
-#include <cstdio>
 
-namespace console {
+#include "host/codes.h"
 
-std::uint16_t TakeIoStatus() {
-  const std::uint16_t status = IoStatus;
-  IoStatus = 0;
-  return status;
-}
+namespace host {
 
-std::uint16_t IoCodeOfError(int error) {
+IoCode IoCodeOfError(long error) {
   switch (error) {
     case ENOENT:
       return kFileNotFound;
@@ -46,11 +41,4 @@ std::uint16_t IoCodeOfError(int error) {
   }
 }
 
-std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {
-  char text[48];
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", code % 1000u, unit,
-                line);
-  return text;
-}
-
-}  // namespace console
+}  // namespace host

@@ -1,0 +1,42 @@
+#include "console/ansi_output.h"
+
+#include <new>
+
+namespace console {
+
+void AnsiOutput::Present(Screen& screen, int terminal_rows) {
+  if (gone_ || Busy()) return;
+  renderer_.set_scrolls_with_terminal(screen.rows() == terminal_rows);
+  try {
+    held_ = renderer_.Update(screen);
+  } catch (const std::bad_alloc&) {
+    // No memory for this update now: the whole screen goes out at the next one instead.
+    renderer_.Invalidate();
+    return;
+  }
+  Busy();
+}
+
+void AnsiOutput::Send(std::string_view bytes) {
+  if (gone_) return;
+  held_ += bytes;
+  Busy();
+}
+
+bool AnsiOutput::Busy() {
+  while (!held_.empty() && !gone_) {
+    const long n = line_.WriteSome(held_);
+    if (n < 0) {
+      // The terminal went away (a hang-up): the run goes on headless.
+      gone_ = true;
+      held_.clear();
+    } else if (n == 0) {
+      return true;
+    } else {
+      held_.erase(0, static_cast<std::size_t>(n));
+    }
+  }
+  return false;
+}
+
+}  // namespace console

@@ -1,0 +1,38 @@
+#include "console/key_reader.h"
+
+namespace console {
+
+KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte) {
+  if (held_) {
+    const Key key = *held_;
+    held_.reset();
+    return {KeyStatus::kKey, key};
+  }
+  for (;;) {
+    const int got = read_byte(keys_.Pending() ? KeyDecoder::kSequenceWaitMs : timeout_ms);
+    std::optional<Key> key;
+    switch (got) {
+      case host::kByteInterrupted:
+        return {KeyStatus::kInterrupted};
+      case host::kByteBroken:
+        return {KeyStatus::kBroken};
+      case host::kByteEnded:
+        // A character cut short by the end counts as dropped.
+        keys_.TimedOut();
+        return {keys_.TakeDropped() ? KeyStatus::kDropped : KeyStatus::kEnded};
+      case host::kByteTimedOut:
+        if (!keys_.Pending()) return {KeyStatus::kTimedOut};
+        key = keys_.TimedOut();
+        break;
+      default:
+        key = keys_.Feed(static_cast<std::uint8_t>(got));
+    }
+    if (keys_.TakeDropped()) {
+      held_ = key;
+      return {KeyStatus::kDropped};
+    }
+    if (key) return {KeyStatus::kKey, *key};
+  }
+}
+
+}  // namespace console

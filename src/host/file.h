@@ -1,0 +1,122 @@
+#pragma once
+// The operating system's files, as the program uses them: an owned file that is opened,
+// read, written, positioned and closed with every failure given as the program's code; the
+// steps that put a new settings file in place of the old. Reads wait for data in short
+// slices, so a break is seen even while a pipe or a device holds the program up: the read then
+// ends early, and the check after it acts on the break.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/codes.h"
+
+namespace host {
+
+enum class FileAccess { kRead, kReadWrite };
+
+struct FileFacts;
+
+/// The system's own name for an open file: a descriptor on POSIX, a HANDLE on Windows.
+#ifdef _WIN32
+using NativeHandle = void*;
+inline constexpr NativeHandle kNoHandle = nullptr;
+#else
+using NativeHandle = int;
+inline constexpr NativeHandle kNoHandle = -1;
+#endif
+
+/// An open file as the user file uses it. The seam where a test stands in for the system: a
+/// board that changes a record between two reads, a disk that stores only part of a write.
+class File {
+ public:
+  virtual ~File() = default;
+  virtual bool IsOpen() const = 0;
+  /// Opens an existing file at byte 0; never creates or truncates it. A pipe opens at once,
+  /// without waiting for a writer. kOk, or the code of the refusal: kPathNotFound when a
+  /// folder on the way is missing, kFileNotFound for a name that holds a NUL byte (the system
+  /// would take it as ending there, and open another file).
+  [[nodiscard]] virtual IoCode Open(const std::string& name, FileAccess access) = 0;
+  /// Reads up to `into.size()` bytes; `got` is 0 at the end of the file, and also when a
+  /// break came while waiting for data.
+  [[nodiscard]] virtual IoCode Read(std::span<std::uint8_t> into, std::size_t& got) = 0;
+  /// Writes all of `bytes`; kShortWrite when fewer were stored. `stored` receives how many
+  /// were stored, also when the write failed part-way.
+  [[nodiscard]] virtual IoCode WriteAll(std::string_view bytes, std::size_t& stored) = 0;
+  [[nodiscard]] virtual IoCode Seek(std::int64_t position) = 0;
+  [[nodiscard]] virtual IoCode Position(std::int64_t& position) = 0;
+  [[nodiscard]] virtual IoCode Size(std::int64_t& size) = 0;
+  /// True when the file has no write permission bit at all: marked read-only for everyone.
+  virtual bool MarkedReadOnly() = 0;
+  /// Closes the file; it counts as closed afterwards in any case.
+  [[nodiscard]] virtual IoCode Close() = 0;
+};
+
+/// A file of the system's, owned: closed when it goes.
+class HostFile final : public File {
+ public:
+  HostFile() = default;
+  HostFile(HostFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNoHandle; }
+  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  ~HostFile() override;
+
+  bool IsOpen() const override { return handle_ != kNoHandle; }
+  [[nodiscard]] IoCode Open(const std::string& name, FileAccess access) override;
+  /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
+  [[nodiscard]] IoCode Rewrite(const std::string& name, unsigned mode);
+  /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
+  /// `mode`; `name` receives the whole name.
+  [[nodiscard]] IoCode CreateTemporary(const std::string& prefix, unsigned mode, std::string& name);
+  [[nodiscard]] IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override;
+  [[nodiscard]] IoCode WriteAll(std::string_view bytes, std::size_t& stored) override;
+  /// WriteAll, when how much was stored does not matter.
+  [[nodiscard]] IoCode WriteAll(std::string_view bytes) {
+    std::size_t stored = 0;
+    return WriteAll(bytes, stored);
+  }
+  [[nodiscard]] IoCode Seek(std::int64_t position) override;
+  [[nodiscard]] IoCode Position(std::int64_t& position) override;
+  [[nodiscard]] IoCode Size(std::int64_t& size) override;
+  bool MarkedReadOnly() override;
+  /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
+  /// when the system does not allow it (a user who is not the owner may not give a file away).
+  [[nodiscard]] IoCode TakeOwnership(const FileFacts& facts);
+  /// Puts what was written on the disk itself.
+  [[nodiscard]] IoCode Sync();
+  [[nodiscard]] IoCode Close() override;
+
+ private:
+  NativeHandle handle_ = kNoHandle;
+};
+
+/// What a name in the file system is, without opening it.
+struct FileFacts {
+  bool exists = false;
+  bool directory = false;
+  bool marked_read_only = false;  // no write permission bit at all
+  bool writable = false;          // this user may open it for writing
+  unsigned mode = 0;              // its permission bits
+  unsigned owner = 0;             // its owner and group, where the system has them
+  unsigned group = 0;
+  unsigned links = 1;  // how many names it has
+};
+FileFacts InspectFile(const std::string& name);
+
+/// The name that `name` finally stands for once its symbolic links are followed (the name
+/// itself when it is none); a link to a missing file gives that missing file's name.
+std::string FollowLinks(const std::string& name);
+/// The folder part of `name` with its final separator, or "" for the current folder.
+std::string FolderOf(const std::string& name);
+/// The permission bits a newly created file gets: every read and write bit, less the umask.
+unsigned NewFileMode();
+/// Puts file `from` in the place of `to` in one step.
+[[nodiscard]] IoCode MoveIntoPlace(const std::string& from, const std::string& to);
+void RemoveFile(const std::string& name);
+/// Makes a change of names in `folder` ("" for the current one) last through a crash.
+void SyncFolder(const std::string& folder);
+
+}  // namespace host

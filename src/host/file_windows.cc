@@ -1,0 +1,211 @@
+// The files of Windows: the one place besides the console back end that knows Win32 handles.
+// Names are the program's 8-bit texts in the console's OEM code page, turned into UTF-16 only
+// to open files. Windows' own error numbers are the program's codes for 2 to 8.
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "host/codes.h"
+#include "host/file.h"
+#include "host/process.h"
+
+namespace host {
+namespace {
+
+constexpr int kWaitSliceMs = 50;
+
+std::wstring Wide(const std::string& text, unsigned code_page = CP_OEMCP) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+IoCode LastCode() {
+  return IoCodeOfError(static_cast<long>(GetLastError()));
+}
+
+bool OnDisk(HANDLE h) {
+  return GetFileType(h) == FILE_TYPE_DISK;
+}
+
+}  // namespace
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle) CloseHandle(handle_);
+    handle_ = other.handle_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+HostFile::~HostFile() {
+  if (handle_ != kNoHandle) CloseHandle(handle_);
+}
+
+IoCode HostFile::Open(const std::string& name, FileAccess access) {
+  if (name.find('\0') != std::string::npos) return kFileNotFound;
+  const DWORD rights = access == FileAccess::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // Shared for reading and writing, so that the board may keep the file open meanwhile.
+  const HANDLE h = CreateFileW(Wide(name).c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastCode();
+  if (handle_ != kNoHandle) CloseHandle(handle_);
+  handle_ = h;
+  return kOk;
+}
+
+IoCode HostFile::Rewrite(const std::string& name, unsigned) {
+  const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastCode();
+  if (handle_ != kNoHandle) CloseHandle(handle_);
+  handle_ = h;
+  return kOk;
+}
+
+IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned, std::string& name) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate =
+        prefix + "." + std::to_string((GetTickCount() + attempt * 7919u) % 1000000u);
+    const HANDLE h = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      if (handle_ != kNoHandle) CloseHandle(handle_);
+      handle_ = h;
+      name = candidate;
+      return kOk;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return LastCode();
+  }
+  return kGeneralFailure;
+}
+
+IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
+  got = 0;
+  if (into.empty() || BreakRequested()) return kOk;
+  const HANDLE h = handle_;
+  if (GetFileType(h) == FILE_TYPE_PIPE) {
+    // A pipe with nothing in it yet: wait for it, looking at the break.
+    for (;;) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) {
+        return GetLastError() == ERROR_BROKEN_PIPE ? kOk : LastCode();
+      }
+      if (available > 0) break;
+      if (BreakRequested()) return kOk;
+      Sleep(kWaitSliceMs);
+    }
+  }
+  DWORD n = 0;
+  if (!ReadFile(h, into.data(), static_cast<DWORD>(into.size()), &n, nullptr)) {
+    return GetLastError() == ERROR_BROKEN_PIPE ? kOk : LastCode();
+  }
+  got = n;
+  return kOk;
+}
+
+IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
+  stored = 0;
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const BOOL written =
+        WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    stored += n;
+    if (!written) return LastCode();
+    if (n == 0) return kShortWrite;
+    bytes.remove_prefix(n);
+  }
+  return kOk;
+}
+
+// A Windows file has no owner and group that this program would have to keep.
+IoCode HostFile::TakeOwnership(const FileFacts&) {
+  return kOk;
+}
+
+IoCode HostFile::Seek(std::int64_t position) {
+  if (!OnDisk(handle_)) return kSeekError;
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastCode();
+  return kOk;
+}
+
+IoCode HostFile::Position(std::int64_t& position) {
+  if (!OnDisk(handle_)) return kSeekError;
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER at{};
+  if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return LastCode();
+  position = at.QuadPart;
+  return kOk;
+}
+
+IoCode HostFile::Size(std::int64_t& size) {
+  LARGE_INTEGER s{};
+  if (!GetFileSizeEx(handle_, &s)) return LastCode();
+  size = s.QuadPart;
+  return kOk;
+}
+
+bool HostFile::MarkedReadOnly() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(handle_, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+IoCode HostFile::Sync() {
+  if (!FlushFileBuffers(handle_)) return LastCode();
+  return kOk;
+}
+
+IoCode HostFile::Close() {
+  const HANDLE h = handle_;
+  handle_ = kNoHandle;
+  if (!CloseHandle(h)) return LastCode();
+  return kOk;
+}
+
+FileFacts InspectFile(const std::string& name) {
+  FileFacts facts;
+  const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return facts;
+  facts.exists = true;
+  facts.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.marked_read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.writable = !facts.marked_read_only;
+  return facts;
+}
+
+std::string FollowLinks(const std::string& name) {
+  return name;
+}
+
+std::string FolderOf(const std::string& name) {
+  const std::size_t at = name.find_last_of("\\/:");
+  return at == std::string::npos ? std::string() : name.substr(0, at + 1);
+}
+
+unsigned NewFileMode() {
+  return 0;
+}
+
+IoCode MoveIntoPlace(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return LastCode();
+  }
+  return kOk;
+}
+
+void RemoveFile(const std::string& name) {
+  DeleteFileW(Wide(name).c_str());
+}
+
+void SyncFolder(const std::string&) {}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+#pragma once
+// The process as the program uses it: its arguments, its standard streams, the break flag
+// that signals and the break key set, sleeping, and its end.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+using Clock = std::chrono::steady_clock;
+
+/// The program's arguments after its name, as 8-bit texts: on POSIX as the program got them;
+/// on Windows taken from the UTF-16 command line and turned into the console's OEM code page.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+/// Opens the null device on each of the standard descriptors that is closed, so that no file
+/// the program opens later can take their place and receive what is meant for them.
+void GuardStandardStreams();
+/// Writes `bytes` to standard output, past the console.
+void WriteStandardOutput(std::string_view bytes);
+/// Writes `bytes` to standard error, past the console.
+void WriteStandardError(std::string_view bytes);
+
+/// Makes SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console)
+/// request a break, unless the program was started with them ignored. A file size limit or a
+/// closed standard output then shows as failed writes instead of ending the program.
+void WatchForBreaks();
+/// True once a break has been requested.
+bool BreakRequested();
+/// Requests a break, as the break key does.
+void RequestBreak();
+
+/// What ReadStandardInputByte and a terminal's byte reads give besides a byte 0-255.
+constexpr int kByteTimedOut = -1;
+constexpr int kByteEnded = -2;        // no more input (end of file, a hung-up line)
+constexpr int kByteBroken = -3;       // a break was requested while waiting
+constexpr int kByteInterrupted = -4;  // something happened to the terminal
+
+/// The next byte of standard input, waiting at most `timeout_ms` (negative: as long as it
+/// takes); a break ends the wait.
+int ReadStandardInputByte(int timeout_ms);
+/// Sleeps until `deadline`; a break ends the sleep early.
+void SleepUntil(Clock::time_point deadline);
+
+/// Ends the process with `status`, at once.
+[[noreturn]] void EndProcess(int status);
+
+}  // namespace host

@@ -1,0 +1,148 @@
+// The process on Windows: arguments, standard handles, the console's control events as the
+// break, sleeping with a fine timer, and the end.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#include <timeapi.h>
+
+#include "host/process.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace host {
+namespace {
+
+volatile LONG g_break = 0;
+HANDLE g_break_event = nullptr;
+
+void NoteBreak() {
+  InterlockedExchange(&g_break, 1);
+  if (g_break_event) SetEvent(g_break_event);
+}
+
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      NoteBreak();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      // The window goes: give the program a moment to give the console back and end.
+      NoteBreak();
+      Sleep(2000);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+std::string Narrow(const wchar_t* text) {
+  const int n = WideCharToMultiByte(CP_OEMCP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string narrow(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(n - 1));
+  return narrow;
+}
+
+void WriteAllTo(DWORD which, std::string_view bytes) {
+  const HANDLE out = GetStdHandle(which);
+  while (!bytes.empty() && out != nullptr && out != INVALID_HANDLE_VALUE) {
+    DWORD n = 0;
+    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) {
+      return;
+    }
+    bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+void GuardStandardStreams() {}
+
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAllTo(STD_OUTPUT_HANDLE, bytes);
+}
+
+void WriteStandardError(std::string_view bytes) {
+  WriteAllTo(STD_ERROR_HANDLE, bytes);
+}
+
+void WatchForBreaks() {
+  if (g_break_event == nullptr) g_break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+bool BreakRequested() {
+  return InterlockedCompareExchange(&g_break, 0, 0) != 0;
+}
+
+void RequestBreak() {
+  NoteBreak();
+}
+
+int ReadStandardInputByte(int timeout_ms) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) return kByteEnded;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (BreakRequested()) return kByteBroken;
+    if (GetFileType(in) == FILE_TYPE_PIPE) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return kByteEnded;
+      if (available == 0) {
+        if (timeout_ms >= 0 && Clock::now() >= deadline) return kByteTimedOut;
+        Sleep(10);
+        continue;
+      }
+    }
+    unsigned char b = 0;
+    DWORD n = 0;
+    if (!ReadFile(in, &b, 1, &n, nullptr) || n == 0) return kByteEnded;
+    return b;
+  }
+}
+
+// Waits with a timer finer than the clock's tick.
+void SleepUntil(Clock::time_point deadline) {
+  static HANDLE timer = [] {
+    HANDLE fine = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                         TIMER_ALL_ACCESS);
+    if (fine != nullptr) return fine;
+    // Older systems: a plain timer, with the clock's tick made 1 ms for the program's run.
+    timeBeginPeriod(1);
+    return CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  }();
+  while (!BreakRequested()) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    const auto units = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() / 100;
+    if (timer != nullptr) {
+      LARGE_INTEGER due{};
+      due.QuadPart = -static_cast<LONGLONG>(units > 0 ? units : 1);  // relative, 100 ns units
+      SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE);
+      const HANDLE both[2] = {timer, g_break_event};
+      WaitForMultipleObjects(g_break_event ? 2 : 1, both, FALSE, INFINITE);
+    } else {
+      Sleep(1);
+    }
+  }
+}
+
+void EndProcess(int status) {
+  ExitProcess(static_cast<UINT>(status));
+}
+
+}  // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+// A file of the system's behind the user file's seam, for tests that act as the world does
+// between two calls: a board that changes a record, a disk that stores only part of a write.
+// Every operation goes to the real file; a test overrides those it stands in for.
+
+#include <string>
+
+#include "host/file.h"
+
+namespace testing_support {
+
+class ForwardingFile : public host::File {
+ public:
+  bool IsOpen() const override { return file_.IsOpen(); }
+  [[nodiscard]] host::IoCode Open(const std::string& name, host::FileAccess access) override {
+    return file_.Open(name, access);
+  }
+  [[nodiscard]] host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+    return file_.Read(into, got);
+  }
+  [[nodiscard]] host::IoCode WriteAll(std::string_view bytes, std::size_t& stored) override {
+    return file_.WriteAll(bytes, stored);
+  }
+  [[nodiscard]] host::IoCode Seek(std::int64_t position) override { return file_.Seek(position); }
+  [[nodiscard]] host::IoCode Position(std::int64_t& position) override {
+    return file_.Position(position);
+  }
+  [[nodiscard]] host::IoCode Size(std::int64_t& size) override { return file_.Size(size); }
+  bool MarkedReadOnly() override { return file_.MarkedReadOnly(); }
+  [[nodiscard]] host::IoCode Close() override { return file_.Close(); }
+
+ protected:
+  host::HostFile file_;
+};
+
+}  // namespace testing_support
