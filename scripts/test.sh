@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages), checks the formatting, builds with warnings
-# as errors and runs every test (the crash trials' short run among them), builds again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more, then fuzzes
-# each reader of outside input for a short while. The Windows build is cross-compiled and its
+# as errors and runs every test (the crash trials' short run among them), runs clang-tidy on
+# the program's sources, builds again with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test once more, then fuzzes each reader of outside input for a short while. The Windows build is cross-compiled and its
 # tests run under wine, on a pseudo-terminal and headless. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 trap 'echo "scripts/test.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
-          clang-format clang libclang-rt-14-dev dpkg-dev mandoc man-db lintian
+          clang-format clang clang-tidy libclang-rt-14-dev dpkg-dev mandoc man-db lintian
           g++-mingw-w64-x86-64-posix wine64 googletest)
 bash scripts/need_packages.sh "${packages[@]}"
 
@@ -49,6 +49,12 @@ cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=
   -DTALLYQUILL_WINDOWS_EXE="$PWD/build/windows/talquil.exe" -DTALLYQUILL_WINEPREFIX="$WINEPREFIX"
 cmake --build build/check -j "$jobs"
 ctest --test-dir build/check -j "$jobs" --output-on-failure
+
+echo "== clang-tidy on the program's sources"
+run-clang-tidy -p build/check -quiet -j "$jobs" 'src/|tools/' >build/clang-tidy.log 2>&1 || {
+  grep -E "(warning|error):" build/clang-tidy.log >&2 || cat build/clang-tidy.log >&2
+  exit 1
+}
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTALLYQUILL_WERROR=ON -DTALLYQUILL_SANITIZE=ON \

@@ -30,16 +30,16 @@ long CountOf(std::string_view text) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
-    std::fputs(kUsage, stdout);
-    return 0;
+    // Help that could not be written is a failure, as for any tool.
+    return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
   }
   if (argc < 2 || argc > 3) {
-    std::fputs(kUsage, stderr);
+    (void)std::fputs(kUsage, stderr);
     return 2;
   }
   const long count = argc > 2 ? CountOf(argv[2]) : 12;
   if (count == 0) {
-    std::fprintf(
+    (void)std::fprintf(
         stderr,
         "talquil-sample-users: the count must be a whole number from 1 to %ld, not \"%s\"\n",
         kMostUsers, argv[2]);

@@ -49,7 +49,6 @@ class Screen {
   int rows() const { return rows_; }
   int cursor_x() const { return cursor_x_; }
   int cursor_y() const { return cursor_y_; }
-  Attr attr() const { return attr_; }
   const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
   /// How often the screen has scrolled up a row since it was made.
   std::uint64_t scroll_count() const { return scroll_count_; }

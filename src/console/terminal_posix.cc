@@ -190,12 +190,12 @@ class PosixTerminal final : public Terminal {
       tcsetattr(fd_, TCSANOW, &saved_);
       raw_taken_ = false;
     }
-    std::signal(SIGTSTP, SIG_DFL);
+    (void)std::signal(SIGTSTP, SIG_DFL);
     sigset_t tstp;
     sigemptyset(&tstp);
     sigaddset(&tstp, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-    raise(SIGTSTP);
+    (void)raise(SIGTSTP);
     // Here the program has been continued.
     Catch(SIGTSTP, OnStopSignal);
     g_stop = 0;

@@ -35,8 +35,8 @@ void RunErrorReport(std::uint16_t code, Unit unit, int line) {
 
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {
   char text[48];
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", code % 1000u, unit,
-                line);
+  (void)std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", code % 1000u, unit,
+                      line);
   return text;
 }
 

@@ -185,7 +185,8 @@ std::string FollowLinks(const std::string& name) {
     const ssize_t n = readlink(at.c_str(), target.data(), target.size());
     if (n < 0) return at;
     target.resize(static_cast<std::size_t>(n));
-    at = target.starts_with('/') ? target : FolderOf(at) + target;
+    if (!target.starts_with('/')) target.insert(0, FolderOf(at));
+    at = target;
   }
   return at;
 }

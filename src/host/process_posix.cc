@@ -53,7 +53,7 @@ int MsUntil(Clock::time_point deadline) {
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  return {argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
 }
 
 void GuardStandardStreams() {
@@ -87,8 +87,8 @@ void WatchForBreaks() {
     sigaction(sig, &act, nullptr);
   }
   // A file size limit or a closed standard output must show as failed writes, not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
 #ifdef PR_SET_TIMERSLACK
   // The pauses are short and many: let them end when they are due, not up to 50 us late.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
