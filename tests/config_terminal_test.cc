@@ -12,8 +12,11 @@
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/screen_checks.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kBanner;
 
 using testing_support::Board;
 using testing_support::ExpectShown;
@@ -24,7 +27,6 @@ using testing_support::RunHeadless;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
 const std::string kTitle = "                      Configuration Mode!";
 const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
 const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
@@ -118,7 +120,7 @@ TEST(ConfigModeTest, AsksUntilEachAnswerPassesThenWritesTheSettingsFile) {
   const auto result = s.WaitExit();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(s.Row(1), "         Tallyquill!  v1.2  - file points for flagged users");
+  EXPECT_EQ(s.Row(1), kBanner);
   EXPECT_EQ(s.Row(3), kTitle);
   for (int row : {2, 4, 5, 6, 9, 10}) EXPECT_EQ(s.Row(row), "") << row << "\n" << s.Dump();
   EXPECT_EQ(s.Row(7), "Creating your configuration file in CURRENT DIRECTORY!!!!!");

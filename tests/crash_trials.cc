@@ -21,15 +21,17 @@
 
 #include "support/board.h"
 #include "support/pty_session.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kZ;
 
 using testing_support::Board;
 using testing_support::FixtureUser;
 using testing_support::kRecordBytes;
 using testing_support::PtySession;
 
-constexpr int kZ = 26;
 constexpr std::int16_t kPoints = 4242;
 
 struct Tally {

@@ -12,8 +12,11 @@
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/screen_checks.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kZ;
 
 using testing_support::Board;
 using testing_support::ExpectShown;
@@ -21,8 +24,6 @@ using testing_support::FixtureUser;
 using testing_support::IsReport;
 using testing_support::PtySession;
 using testing_support::RunHeadless;
-
-constexpr int kZ = 26;
 
 const std::vector<FixtureUser> kUsers = {
     {"Ada Quill", 120, {{kZ, 1}}},

@@ -17,8 +17,11 @@
 #include "support/board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kZ;
 
 using testing_support::Board;
 using testing_support::FixtureUser;
@@ -28,8 +31,6 @@ using testing_support::RunHeadless;
 using testing_support::StartOptions;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
-
-constexpr int kZ = 26;
 
 const std::vector<FixtureUser> kUsers = {
     {"Ada Quill", 120, {{kZ, 1}}}, {"Bram Ledger", -40, {}}, {"Cleo Tally", 7, {{kZ, 3}}}};

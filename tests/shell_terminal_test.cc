@@ -12,8 +12,13 @@
 
 #include "support/board.h"
 #include "support/pty_session.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kBanner;
+using testing_support::kZ;
+using testing_support::Trimmed;
 
 using testing_support::Board;
 using testing_support::FixtureUser;
@@ -22,8 +27,6 @@ using testing_support::ReadBytes;
 using testing_support::StartOptions;
 using testing_support::TempDir;
 
-constexpr int kZ = 26;
-const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
 const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
 const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
 const std::string kPointsPrompt = "Enter the # of filepoints : ";
@@ -34,11 +37,6 @@ std::vector<FixtureUser> ManyUsers(int count) {
     users.push_back({"user " + std::to_string(i), static_cast<std::int16_t>(i), {{kZ, 1}}});
   }
   return users;
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 // The settings file's first three lines, with their line ends.

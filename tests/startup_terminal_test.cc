@@ -11,16 +11,17 @@
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/screen_checks.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kBanner;
 
 using testing_support::Board;
 using testing_support::ExpectShown;
 using testing_support::FixtureUser;
 using testing_support::IsReport;
 using testing_support::PtySession;
-
-constexpr char kBanner[] = "         Tallyquill!  v1.2  - file points for flagged users";
 
 const std::vector<FixtureUser> kUsers = {{"Ada Quill", 10, {{26, 1}}}, {"Bram Tally", 20, {}}};
 

@@ -14,8 +14,13 @@
 #include "support/board.h"
 #include "support/pty_session.h"
 #include "support/screen_checks.h"
+#include "support/texts.h"
 
 namespace {
+
+using testing_support::kBanner;
+using testing_support::kZ;
+using testing_support::Trimmed;
 
 using testing_support::Board;
 using testing_support::ExpectShown;
@@ -25,9 +30,7 @@ using testing_support::ReadBytes;
 using testing_support::StartOptions;
 using testing_support::TempDir;
 
-constexpr int kZ = 26;
 constexpr int kWaitMs = 30000;  // wine takes its time to start
-const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
 const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
 
 // How to start talquil.exe under wine, or nothing when the Windows build is not at hand.
@@ -59,11 +62,6 @@ std::optional<StartOptions> UnderWine() {
 #define START_UNDER_WINE(options)                          \
   const std::optional<StartOptions> options = UnderWine(); \
   if (!options) GTEST_SKIP() << "TALQUIL_EXE and TALQUIL_WINE are not set"
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 TEST(WineTest, TheBannerAndTheUsageScreen) {
   START_UNDER_WINE(options);
