@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "console/console.h"
+#include "support/emulator.h"
+#include "support/fake_terminal.h"
 
 namespace ending {
 namespace {
@@ -25,30 +30,73 @@ TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
   CheckIo(Unit::kScreens);
 }
 
-// A failure ends the program with its code as exit status and the whole report, naming the
-// failing call's unit and line, on standard output.
-TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
+// What a child process that ended inside a check left: its exit status, what it wrote to
+// standard output, and what its terminal was sent.
+struct Ended {
+  int status = -1;
+  std::string out;
+  std::string terminal;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(fd);
+  return text;
+}
+
+// Runs `body` in a child process on a console whose terminal is a fake one.
+template <typename Body>
+Ended InChild(Body body) {
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const int here = __LINE__ + 4;  // the line of the CheckIo call below
+  int terminal[2];
+  if (pipe(out) != 0 || pipe(terminal) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
-    CheckIo(host::kPathNotFound, Unit::kGrantPoints);
+    close(out[0]);
+    close(terminal[0]);
+    auto fake = std::make_unique<testing_support::FakeTerminal>(true);
+    fake->set_copy_fd(terminal[1]);
+    if (console::StartConsole(std::move(fake)) != host::kOk) _exit(98);
+    body();
     _exit(99);
   }
   close(out[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  close(out[0]);
+  close(terminal[1]);
+  Ended ended;
+  // Each pipe holds far less than the system's pipe buffer, so one may be read after the other.
+  ended.terminal = ReadAll(terminal[0]);
+  ended.out = ReadAll(out[0]);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3);
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ended.status = WEXITSTATUS(status);
+  return ended;
+}
+
+// A failure ends the program with its code as exit status and the whole report, naming the
+// failing call's unit and line, on standard output.
+TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
+  const int here = __LINE__ + 1;  // the line of the CheckIo call below
+  const Ended ended = InChild([] { CheckIo(host::kPathNotFound, Unit::kGrantPoints); });
+  EXPECT_EQ(ended.status, 3);
   char want[48];
   std::snprintf(want, sizeof want, "Runtime error 003 at 0004:%04X.\r\n", here);
-  EXPECT_EQ(report, want);
+  EXPECT_EQ(ended.out, want);
+}
+
+// A break comes first: with a failed read pending too (a read cut short by the break fails
+// as a short read would), the program ends as after a break, never with the read's report.
+TEST(CheckIoTest, ABreakComesBeforeAFailurePendingWithIt) {
+  const Ended ended = InChild([] {
+    host::RequestBreak();
+    CheckIo(host::kPartialRecord, Unit::kGrantPoints);
+  });
+  EXPECT_EQ(ended.status, host::kBreakStatus);
+  EXPECT_EQ(ended.out, "") << "no report";
+  testing_support::Emulator emu(80, 25);
+  emu.Feed(ended.terminal);
+  EXPECT_EQ(emu.Row(1), "^C") << "the break is answered on the terminal";
 }
 
 }  // namespace

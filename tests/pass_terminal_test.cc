@@ -279,16 +279,28 @@ TEST(PassTest, WithoutATerminalAFailureIsStillReported) {
   EXPECT_TRUE(IsReport(result.out, 3));
 }
 
-// Each record is followed by a 10 ms pause, so N records take at least N x 10 ms. Only the
-// lower bound is checked; how fast it is beyond that is the benchmark's business.
-TEST(PassTest, EveryRecordIsFollowedByAPause) {
-  std::vector<FixtureUser> users(40, FixtureUser{"someone", 1, {}});
-  Board board(users);
-  const auto start = std::chrono::steady_clock::now();
-  const auto result = RunHeadless({board.DataPath(), "Z", "5"}, board.path());
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(result.status, 0);
-  EXPECT_GE(elapsed, std::chrono::milliseconds(400));
+// Each record is followed by a 10 ms pause, so N records take at least N x 10 ms, and, the
+// pause being that short, well under 3 x N x 10 ms: a check of the order of magnitude, on a
+// terminal and headless. How fast it is beyond that is the benchmark's business.
+TEST(PassTest, EveryRecordIsFollowedByAPauseOf10Ms) {
+  constexpr int kRecords = 100;
+  const std::vector<FixtureUser> users(kRecords, FixtureUser{"someone", 1, {}});
+  for (const bool on_terminal : {true, false}) {
+    Board board(users);
+    const auto start = std::chrono::steady_clock::now();
+    int status = -1;
+    if (on_terminal) {
+      PtySession s({board.DataPath(), "Z", "5"}, board.path());
+      status = s.WaitExit().status;
+    } else {
+      status = RunHeadless({board.DataPath(), "Z", "5"}, board.path()).status;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const char* where = on_terminal ? "on a terminal" : "headless";
+    EXPECT_EQ(status, 0) << where;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(kRecords * 10)) << where;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3 * kRecords * 10)) << where;
+  }
 }
 
 }  // namespace

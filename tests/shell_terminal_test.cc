@@ -66,6 +66,7 @@ TEST(ShellTest, StoppedAndContinuedDuringThePass) {
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitStopped());
   EXPECT_TRUE(s.EchoAndLineModeOn()) << "the shell gets its modes back";
+  EXPECT_TRUE(s.PenIsDefault()) << "and its own colours";
   s.WriteAsAnotherProgram("\x1b[H\x1b[2J[1]+  Stopped    talquil\r\n$ fg\r\n");
   ASSERT_TRUE(s.WaitForText("Stopped    talquil"));
   s.Signal(SIGCONT);
@@ -201,6 +202,42 @@ TEST(ShellTest, StoppedAndContinuedAtAPrompt) {
   s.Send("\rZ\r5\r");
   EXPECT_EQ(s.WaitExit().status, 0);
   EXPECT_EQ(SettingsValues(dir.path()), "C:\\Q\\\r\nZ\r\n5\r\n");
+}
+
+// Ctrl-Z is a key to the program, not the suspend character: typed at a prompt or during the
+// pass it stops nothing, repaints nothing and leaves the typed text as it was.
+TEST(ShellTest, CtrlZTypedAtAPromptStopsNothing) {
+  TempDir dir;
+  PtySession s({"-c"}, dir.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  s.Send("C:\\B");
+  ASSERT_TRUE(s.WaitForRow(5, kPathPrompt + "C:\\B"));
+  s.ReadFor(100);
+  const std::size_t shown = s.raw().size();
+  s.Send("\x1a");
+  s.ReadFor(300);
+  EXPECT_FALSE(s.Stopped());
+  EXPECT_EQ(s.raw().size(), shown) << "nothing sent, nothing repainted";
+  EXPECT_EQ(s.Row(5), kPathPrompt + "C:\\B");
+  s.Send("\\\rZ\r5\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsValues(dir.path()), "C:\\B\\\r\nZ\r\n5\r\n");
+}
+
+TEST(ShellTest, CtrlZTypedDuringThePassStopsNothing) {
+  Board board(ManyUsers(150));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Send("\x1a");
+  s.ReadFor(300);
+  EXPECT_FALSE(s.Stopped());
+  EXPECT_EQ(s.WaitExit().status, 0);
+  // The whole screen is painted once, at the start; a repaint would clear it again.
+  std::size_t clears = 0;
+  for (std::size_t at = 0; (at = s.raw().find("\x1b[2J", at)) != std::string::npos; ++at) ++clears;
+  EXPECT_EQ(clears, 1u) << "never repainted";
+  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "user 149");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
 }
 
 // Under nohup a hang-up is ignored, and the pass goes on headless to its end once the terminal

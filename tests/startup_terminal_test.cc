@@ -15,12 +15,11 @@
 
 namespace {
 
-using testing_support::kBanner;
-
 using testing_support::Board;
 using testing_support::ExpectShown;
 using testing_support::FixtureUser;
 using testing_support::IsReport;
+using testing_support::kBanner;
 using testing_support::PtySession;
 
 const std::vector<FixtureUser> kUsers = {{"Ada Quill", 10, {{26, 1}}}, {"Bram Tally", 20, {}}};
@@ -217,6 +216,39 @@ TEST(StartupTest, ABreakEndsTheProgramWith255) {
     }
     EXPECT_GT(rewritten, 3u) << c.what;
     EXPECT_LT(rewritten, users.size()) << c.what;
+  }
+}
+
+// However the run ends, the terminal gets its own colours back: a shell's prompt after it is
+// never blinking red or yellow.
+TEST(StartupTest, EveryEndingGivesTheTerminalItsOwnColoursBack) {
+  std::vector<FixtureUser> many(150, FixtureUser{"someone", 1, {{26, 1}}});
+  struct Case {
+    const char* what;
+    std::vector<FixtureUser> users;
+    std::vector<std::string> args;  // after the data path, when there is one
+    const char* data_path;          // below the board's folder; nullptr for no arguments
+    const char* break_at;           // text on the screen at which Ctrl-C is typed, if any
+    int status;
+  } cases[] = {
+      {"the usage screen", kUsers, {}, nullptr, nullptr, 0},
+      {"the not-a-number screen", kUsers, {"Z", "many"}, "", nullptr, 0},
+      {"a pass", kUsers, {"Z", "5"}, "", nullptr, 0},
+      {"a run-time error report", kUsers, {"Z", "5"}, "nowhere/", nullptr, 3},
+      {"a break", many, {"Z", "5"}, "", "User Name", 255},
+  };
+  for (const Case& c : cases) {
+    Board board(c.users);
+    std::vector<std::string> args;
+    if (c.data_path != nullptr) args.push_back(board.DataPath() + c.data_path);
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtySession s(args, board.path(), 80, 25);
+    if (c.break_at != nullptr) {
+      ASSERT_TRUE(s.WaitForText(c.break_at)) << c.what << "\n" << s.Dump();
+      s.Send("\x03");
+    }
+    EXPECT_EQ(s.WaitExit().status, c.status) << c.what;
+    EXPECT_TRUE(s.PenIsDefault()) << c.what;
   }
 }
 

@@ -63,6 +63,23 @@ std::string Emulator::Dump() const {
   return all;
 }
 
+bool Emulator::PenIsDefault() const {
+  VTermState* state = vterm_obtain_state(vt_);
+  VTermValue foreground{};
+  VTermValue background{};
+  VTermValue blink{};
+  VTermValue bold{};
+  VTermValue reverse{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+  return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) &&
+         VTERM_COLOR_IS_DEFAULT_BG(&background.color) && !blink.boolean && !bold.boolean &&
+         !reverse.boolean;
+}
+
 int Emulator::cursor_column() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

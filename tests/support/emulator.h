@@ -38,6 +38,9 @@ class Emulator {
   std::string Row(int row) const;
   /// The whole screen, one row a line.
   std::string Dump() const;
+  /// True when what is written next takes the terminal's own colours and no blink, bold or
+  /// reverse: the pen a shell's prompt expects.
+  bool PenIsDefault() const;
   int cursor_column() const;
   int cursor_row() const;
   int columns() const { return columns_; }

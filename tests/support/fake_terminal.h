@@ -3,6 +3,8 @@
 // it was handed over, and can refuse to take more as a slow line does; it hands out queued
 // keys, and does not really wait.
 
+#include <unistd.h>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ class FakeLine final : public console::TerminalLine {
  public:
   long WriteSome(std::string_view bytes) override {
     if (busy_) return 0;
+    if (copy_fd_ >= 0 && write(copy_fd_, bytes.data(), bytes.size()) < 0) copy_fd_ = -1;
     sent_ += bytes;
     sends_.emplace_back(bytes);
     return static_cast<long>(bytes.size());
@@ -26,11 +29,14 @@ class FakeLine final : public console::TerminalLine {
   void AwaitRoom(int) override {}
 
   void set_busy(bool busy) { busy_ = busy; }
+  /// Writes what is sent to `fd` too, for a test whose program ends before it can look.
+  void set_copy_fd(int fd) { copy_fd_ = fd; }
   const std::string& sent() const { return sent_; }
   const std::vector<std::string>& sends() const { return sends_; }
 
  private:
   bool busy_ = false;
+  int copy_fd_ = -1;
   std::string sent_;
   std::vector<std::string> sends_;
 };
@@ -66,6 +72,7 @@ class FakeTerminal final : public console::Terminal {
 
   /// A terminal that cannot take more now, as a slow line is while it drains.
   void set_busy(bool busy) { line_.set_busy(busy); }
+  void set_copy_fd(int fd) { line_.set_copy_fd(fd); }
   void Type(const std::string& bytes) { keys_.insert(keys_.end(), bytes.begin(), bytes.end()); }
   /// Everything sent, and each piece as it was handed over.
   const std::string& sent() const { return line_.sent(); }

@@ -121,6 +121,7 @@ class PtySession {
   std::string Dump() const { return screen_.Dump(); }
   int cursor_column() const { return screen_.cursor_column(); }
   int cursor_row() const { return screen_.cursor_row(); }
+  bool PenIsDefault() const { return screen_.PenIsDefault(); }
   /// The terminal's modes now, as the program left them: the shell's usual ones, or the
   /// program's raw ones (no echo, no line editing).
   bool EchoAndLineModeOn() const;
