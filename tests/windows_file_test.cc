@@ -2,6 +2,7 @@
 // refuses, and the settings file put in place of the old one.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,45 @@ TEST_F(WindowsFileTest, RecordsAreReadSoughtAndRewrittenInPlace) {
   ASSERT_EQ(after.size(), 2u * 2389);
   EXPECT_EQ(static_cast<unsigned char>(after[2389 + 291]), 0xFE);
   EXPECT_EQ(static_cast<unsigned char>(after[2389 + 292]), 0xFF);
+  EXPECT_EQ(after.substr(0, 2389), std::string(2389, 'a'));
+}
+
+// Another program that holds the user file without sharing it (an editor that locks it whole)
+// makes the open fail as access denied, the code a board's sysop knows.
+TEST_F(WindowsFileTest, AUserFileHeldWithoutSharingIsRefusedWithCode5) {
+  Write("user.lst", std::string(2389, 'a'));
+  const HANDLE holder = CreateFileA(File("user.lst").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  host::HostFile host;
+  userfile::UserFile file(host);
+  file.Bind(File("user.lst"));
+  EXPECT_EQ(file.Open(), host::kAccessDenied);
+  CloseHandle(holder);
+  EXPECT_EQ(file.Open(), host::kOk) << "once it is let go";
+  EXPECT_EQ(file.Close(), host::kOk);
+}
+
+// A running board keeps the user file open for reading and writing and shares it fully: the
+// pass opens it and rewrites a record all the same.
+TEST_F(WindowsFileTest, AUserFileTheBoardHoldsOpenWithSharingIsRewritten) {
+  Write("user.lst", std::string(2389, 'a') + std::string(2389, 'b'));
+  const HANDLE board = CreateFileA(File("user.lst").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  host::HostFile host;
+  userfile::UserFile file(host);
+  file.Bind(File("user.lst"));
+  ASSERT_EQ(file.Open(), host::kOk);
+  userfile::UserRecord record;
+  EXPECT_EQ(file.RewriteRecord(1, 300, record), host::kOk);
+  EXPECT_EQ(file.Close(), host::kOk);
+  CloseHandle(board);
+  const std::string after = Read("user.lst");
+  ASSERT_EQ(after.size(), 2u * 2389);
+  EXPECT_EQ(static_cast<unsigned char>(after[2389 + 291]), 0x2C);  // 300, low byte first
+  EXPECT_EQ(static_cast<unsigned char>(after[2389 + 292]), 0x01);
   EXPECT_EQ(after.substr(0, 2389), std::string(2389, 'a'));
 }
 
