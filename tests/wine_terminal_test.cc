@@ -135,6 +135,28 @@ TEST(WineTest, ABreakEndsThePassWith255) {
   EXPECT_NE(board.UserFile(), board.AfterPass(kZ, 9)) << "the pass was cut short";
 }
 
+// Ctrl-Break, sent into the console by a helper that runs the program in it, is a break too.
+// The helper (built beside talquil.exe, or TALQUIL_BREAK_HELPER) sends it once the test makes
+// the file it waits for.
+TEST(WineTest, ACtrlBreakEndsThePassWith255) {
+  START_UNDER_WINE(options);
+  const std::string exe = options->program;
+  std::string helper = Setting("TALQUIL_BREAK_HELPER", "");
+  if (helper.empty()) helper = exe.substr(0, exe.find_last_of('/') + 1) + "ctrl_break_helper.exe";
+  ASSERT_FALSE(ReadBytes(helper).empty()) << "no helper at " << helper;
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 1000; ++i) users.push_back({"user " + std::to_string(i), 1, {{kZ, 1}}});
+  Board board(users);
+  StartOptions through_helper = *options;
+  through_helper.program = helper;
+  PtySession s({"break-now", exe, board.DataPath(), "Z", "9"}, board.path(), through_helper);
+  ASSERT_TRUE(s.WaitForText("user 20", kWaitMs)) << s.Dump();
+  testing_support::WriteBytes(board.File("break-now"), std::string("now"));
+  EXPECT_EQ(s.WaitExit(kWaitMs).status, 255);
+  EXPECT_NE(s.Dump().find("^C"), std::string::npos) << s.Dump();
+  EXPECT_NE(board.UserFile(), board.AfterPass(kZ, 9)) << "the pass was cut short";
+}
+
 TEST(WineTest, AHeadlessPassWithoutATerminal) {
   START_UNDER_WINE(options);
   Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
