@@ -33,9 +33,10 @@ constexpr unsigned kCutWrites = 4;
 class CuttingFile final : public testing_support::ForwardingFile {
  public:
   CuttingFile(unsigned cut, std::size_t keep) : cut_(cut), keep_(keep) {}
-  host::IoCode WriteAll(std::string_view bytes, std::size_t& stored) override {
-    if (writes_++ != cut_) return ForwardingFile::WriteAll(bytes, stored);
-    const host::IoCode code = ForwardingFile::WriteAll(bytes.substr(0, keep_), stored);
+  host::IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
+                          std::size_t& stored) override {
+    if (writes_++ != cut_) return ForwardingFile::WriteAllAt(offset, bytes, stored);
+    const host::IoCode code = ForwardingFile::WriteAllAt(offset, bytes.substr(0, keep_), stored);
     return code != host::kOk ? code : host::kShortWrite;
   }
 

@@ -286,15 +286,17 @@ TEST(SafetyTest, ANulInTheDataPathNamesNoFile) {
 TEST(SafetyTest, ASettingsFileThatIsAPipeIsReadNoFurtherThanTheThirdLine) {
   Board board(kUsers);
   ASSERT_EQ(mkfifo(board.File("tallyq.cfg").c_str(), 0644), 0);
+  // The writer is there before the program opens the pipe (opened for reading too, so that
+  // the open does not wait for a reader), has written three lines and keeps the pipe open.
+  const int fd = open(board.File("tallyq.cfg").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::string lines = board.DataPath() + "\r\nZ\r\n500\r";
+  ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
   std::atomic<bool> writer_done{false};
   std::thread writer([&] {
-    const int fd = open(board.File("tallyq.cfg").c_str(), O_WRONLY);
-    const std::string lines = board.DataPath() + "\r\nZ\r\n500\r";
-    if (fd >= 0 && write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size())) {
-      std::this_thread::sleep_for(std::chrono::seconds(3));
-    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     writer_done = true;
-    if (fd >= 0) close(fd);
+    close(fd);
   });
   const auto result = RunHeadless({}, board.path());
   const bool ended_before_the_writer = !writer_done;

@@ -69,21 +69,21 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   file.Bind(path);
   ASSERT_EQ(file.Open(), host::kOk);
   UserRecord r0, r1, again;
-  ASSERT_EQ(file.ReadRecord(r0), host::kOk);
-  ASSERT_EQ(file.ReadRecord(r1), host::kOk);
+  bool ended = true;
+  ASSERT_EQ(file.ReadRecord(r0, ended), host::kOk);
+  ASSERT_EQ(file.ReadRecord(r1, ended), host::kOk);
+  EXPECT_FALSE(ended);
   EXPECT_EQ(r1.Name(), "two");
   ASSERT_EQ(file.SeekRecord(1), host::kOk);
-  ASSERT_EQ(file.ReadRecord(again), host::kOk);
+  ASSERT_EQ(file.ReadRecord(again, ended), host::kOk);
   EXPECT_EQ(again.bytes, r1.bytes) << "seek and read give the record again";
   ASSERT_EQ(file.RewriteRecord(1, -7, again), host::kOk);
   EXPECT_EQ(again.FilePoints(), -7) << "the record rewritten is handed back";
-  bool at_end = true;
-  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
-  EXPECT_FALSE(at_end) << "after a rewrite the position is the next record";
-  ASSERT_EQ(file.ReadRecord(r0), host::kOk);
+  ASSERT_EQ(file.ReadRecord(r0, ended), host::kOk);
+  EXPECT_FALSE(ended) << "after a rewrite the position is the next record";
   EXPECT_EQ(r0.Name(), "three");
-  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
-  EXPECT_TRUE(at_end);
+  ASSERT_EQ(file.ReadRecord(r0, ended), host::kOk);
+  EXPECT_TRUE(ended);
   ASSERT_EQ(file.Close(), host::kOk);
   auto want = UserFileBytes(users);
   want[testing_support::kRecordBytes + 291] = 0xF9;
@@ -91,7 +91,7 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   EXPECT_EQ(ReadBytes(path), want);
 }
 
-TEST_F(UserFileTest, AtEndOfFileSeesRecordsAppendedMeanwhile) {
+TEST_F(UserFileTest, TheEndSeesRecordsAppendedMeanwhile) {
   const std::string path = dir_.File("user.lst");
   WriteBytes(path, UserFileBytes({{"one", 1, {}}}));
   HostFile host;
@@ -99,14 +99,14 @@ TEST_F(UserFileTest, AtEndOfFileSeesRecordsAppendedMeanwhile) {
   file.Bind(path);
   ASSERT_EQ(file.Open(), host::kOk);
   UserRecord r;
-  ASSERT_EQ(file.ReadRecord(r), host::kOk);
-  bool at_end = false;
-  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
-  EXPECT_TRUE(at_end);
+  bool ended = true;
+  ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
+  EXPECT_FALSE(ended);
+  ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
+  EXPECT_TRUE(ended);
   WriteBytes(path, UserFileBytes({{"one", 1, {}}, {"two", 2, {}}}));
-  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
-  EXPECT_FALSE(at_end);
-  EXPECT_EQ(file.ReadRecord(r), host::kOk);
+  ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
+  EXPECT_FALSE(ended);
   EXPECT_EQ(r.Name(), "two");
 }
 
@@ -125,11 +125,9 @@ TEST_F(UserFileTest, AFileCutAtEveryPositionReadsItsWholeRecordsThenFails) {
     std::size_t whole = 0;
     UserRecord r;
     host::IoCode code = host::kOk;
-    for (bool at_end = false; code == host::kOk;) {
-      code = file.AtEndOfFile(at_end);
-      if (code != host::kOk || at_end) break;
-      code = file.ReadRecord(r);
-      if (code == host::kOk) ++whole;
+    for (bool ended = false; code == host::kOk && !ended;) {
+      code = file.ReadRecord(r, ended);
+      if (code == host::kOk && !ended) ++whole;
     }
     ASSERT_EQ(whole, size / testing_support::kRecordBytes) << size;
     ASSERT_EQ(code, size % testing_support::kRecordBytes == 0 ? host::kOk : host::kPartialRecord)
@@ -159,7 +157,8 @@ TEST_F(UserFileTest, OpenFailures) {
     UserFile file(host);
     file.Bind(c.path);
     EXPECT_EQ(file.Open(), c.code) << c.what;
-    EXPECT_EQ(file.ReadRecord(*std::make_unique<UserRecord>()), host::kFileNotOpen)
+    bool ended = false;
+    EXPECT_EQ(file.ReadRecord(*std::make_unique<UserRecord>(), ended), host::kFileNotOpen)
         << c.what << ": a failed open leaves the file closed";
   }
   HostFile host;
@@ -175,9 +174,12 @@ TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
   file.Bind(path);
   ASSERT_EQ(file.Open(), host::kOk);
   EXPECT_EQ(file.SeekRecord(5), host::kOk);
-  bool at_end = false;
-  ASSERT_EQ(file.AtEndOfFile(at_end), host::kOk);
-  EXPECT_TRUE(at_end);
+  UserRecord r;
+  bool ended = false;
+  ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
+  EXPECT_TRUE(ended) << "past the end nothing is read";
+  EXPECT_EQ(file.RewriteRecord(5, 1, r), host::kPartialRecord) << "nor written";
+  EXPECT_EQ(ReadBytes(path), UserFileBytes({{"one", 1, {}}}));
   EXPECT_EQ(file.Close(), host::kOk);
   EXPECT_EQ(file.Close(), host::kFileNotOpen) << "closing a closed file";
 }

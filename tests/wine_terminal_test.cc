@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/lock_holder.h"
 #include "support/pty_session.h"
 #include "support/screen_checks.h"
 #include "support/texts.h"
@@ -155,6 +156,31 @@ TEST(WineTest, ACtrlBreakEndsThePassWith255) {
   EXPECT_EQ(s.WaitExit(kWaitMs).status, 255);
   EXPECT_NE(s.Dump().find("^C"), std::string::npos) << s.Dump();
   EXPECT_NE(board.UserFile(), board.AfterPass(kZ, 9)) << "the pass was cut short";
+}
+
+// A second Windows process holds record 5 locked with LockFileEx for a second and changes it
+// meanwhile: the pass waits for it (Windows refuses even the read of a locked record), then
+// re-reads it and keeps the change, and sets only the balance.
+TEST(WineTest, ALockedRecordIsWaitedFor) {
+  START_UNDER_WINE(options);
+  const std::string exe = options->program;
+  const std::string holder = exe.substr(0, exe.find_last_of('/') + 1) + "record_lock_holder.exe";
+  ASSERT_FALSE(ReadBytes(holder).empty()) << "no holder at " << holder;
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 20; ++i) users.push_back({"user " + std::to_string(i), 1, {{kZ, 1}}});
+  Board board(users);
+  testing_support::LockHolder node(
+      {options->launcher, holder, board.UserFilePath(), "5", "1000", "1234"}, options->env);
+  ASSERT_TRUE(node.locked());
+  PtySession s({board.DataPath(), "Z", "77"}, board.path(), *options);
+  ASSERT_TRUE(s.WaitForText("user 4", kWaitMs)) << s.Dump();
+  EXPECT_TRUE(node.Running()) << "the pass got to the locked record before the node let go";
+  const auto result = s.WaitExit(kWaitMs);
+  EXPECT_EQ(result.status, 0) << s.Dump();
+  EXPECT_EQ(node.Wait(), 0);
+  auto want = board.AfterPass(kZ, 77);
+  for (std::size_t b = 1000; b < 1010; ++b) want[5 * testing_support::kRecordBytes + b] = 0xEE;
+  EXPECT_EQ(board.UserFile(), want);
 }
 
 TEST(WineTest, AHeadlessPassWithoutATerminal) {

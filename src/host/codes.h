@@ -16,7 +16,8 @@ enum IoCode : std::uint16_t {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kOutOfMemory = 8,
-  kSeekError = 25,  // a seek on what has no positions: a pipe or a terminal
+  kSeekError = 25,      // a seek on what has no positions: a pipe or a terminal
+  kLockViolation = 33,  // another program holds a lock on the bytes asked for
   // The run time's own.
   kPartialRecord = 100,
   kShortWrite = 101,

@@ -21,9 +21,10 @@ IoCode IoCodeOfError(long error) {
       return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
       return kAccessDenied;
+    case ERROR_LOCK_VIOLATION:
+      return kLockViolation;
     case ERROR_INVALID_HANDLE:
       return kInvalidHandle;
     case ERROR_NOT_ENOUGH_MEMORY:

@@ -45,9 +45,21 @@ class File {
   /// Writes all of `bytes`; kShortWrite when fewer were stored. `stored` receives how many
   /// were stored, also when the write failed part-way.
   [[nodiscard]] virtual IoCode WriteAll(std::string_view bytes, std::size_t& stored) = 0;
+  /// Read and WriteAll at byte `offset` of a file on disk, in one call each, the position
+  /// for Read and WriteAll left as it is.
+  [[nodiscard]] virtual IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                                      std::size_t& got) = 0;
+  [[nodiscard]] virtual IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
+                                          std::size_t& stored) = 0;
+  /// Takes an exclusive lock on `length` bytes from `offset`, without waiting: kLockViolation
+  /// while another program holds a lock on any of them. Where the file system keeps no locks,
+  /// kOk. On POSIX the lock is an open file description's, which conflicts with the classic
+  /// fcntl locks other programs take (not with flock's); on Windows it is LockFileEx's.
+  [[nodiscard]] virtual IoCode Lock(std::int64_t offset, std::int64_t length) = 0;
+  /// Lets go of a lock that Lock took.
+  virtual void Unlock(std::int64_t offset, std::int64_t length) = 0;
   [[nodiscard]] virtual IoCode Seek(std::int64_t position) = 0;
   [[nodiscard]] virtual IoCode Position(std::int64_t& position) = 0;
-  [[nodiscard]] virtual IoCode Size(std::int64_t& size) = 0;
   /// True when the file has no write permission bit at all: marked read-only for everyone.
   virtual bool MarkedReadOnly() = 0;
   /// Closes the file; it counts as closed afterwards in any case.
@@ -78,9 +90,14 @@ class HostFile final : public File {
     std::size_t stored = 0;
     return WriteAll(bytes, stored);
   }
+  [[nodiscard]] IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                              std::size_t& got) override;
+  [[nodiscard]] IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
+                                  std::size_t& stored) override;
+  [[nodiscard]] IoCode Lock(std::int64_t offset, std::int64_t length) override;
+  void Unlock(std::int64_t offset, std::int64_t length) override;
   [[nodiscard]] IoCode Seek(std::int64_t position) override;
   [[nodiscard]] IoCode Position(std::int64_t& position) override;
-  [[nodiscard]] IoCode Size(std::int64_t& size) override;
   bool MarkedReadOnly() override;
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).

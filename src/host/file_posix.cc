@@ -128,11 +128,71 @@ IoCode HostFile::Position(std::int64_t& position) {
   return kOk;
 }
 
-IoCode HostFile::Size(std::int64_t& size) {
-  struct stat st {};
-  if (fstat(handle_, &st) != 0) return CodeOfErrno();
-  size = st.st_size;
+IoCode HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t n = pread(handle_, into.data(), into.size(), static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return kOk;
+    }
+    if (errno != EINTR) return CodeOfErrno();
+  }
+}
+
+IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::size_t& stored) {
+  stored = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = pwrite(handle_, bytes.data(), bytes.size(),
+                             static_cast<off_t>(offset) + static_cast<off_t>(stored));
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      stored += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      return kShortWrite;
+    } else if (errno != EINTR) {
+      return CodeOfErrno();
+    }
+  }
   return kOk;
+}
+
+namespace {
+
+// A lock of the open file description where the system has them (Linux), else the process's.
+#ifdef F_OFD_SETLK
+constexpr int kSetLock = F_OFD_SETLK;
+#else
+constexpr int kSetLock = F_SETLK;
+#endif
+
+int ChangeLock(int fd, short type, std::int64_t offset, std::int64_t length) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  range.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd, kSetLock, &range) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+}  // namespace
+
+IoCode HostFile::Lock(std::int64_t offset, std::int64_t length) {
+  const int error = ChangeLock(handle_, F_WRLCK, offset, length);
+  if (error == 0) return kOk;
+  if (error == EAGAIN || error == EACCES) return kLockViolation;
+  // A file system that keeps no locks (ENOLCK, EINVAL, EOPNOTSUPP): the rewrite goes on
+  // without one, as it did before there were locks.
+  if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return kOk;
+  return IoCodeOfError(error);
+}
+
+void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
+  (void)ChangeLock(handle_, F_UNLCK, offset, length);
 }
 
 bool HostFile::MarkedReadOnly() {

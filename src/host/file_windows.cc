@@ -145,11 +145,75 @@ IoCode HostFile::Position(std::int64_t& position) {
   return kOk;
 }
 
-IoCode HostFile::Size(std::int64_t& size) {
-  LARGE_INTEGER s{};
-  if (!GetFileSizeEx(handle_, &s)) return LastCode();
-  size = s.QuadPart;
+namespace {
+
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
+}  // namespace
+
+// With an offset, ReadFile and WriteFile on a handle opened for plain use move the handle's
+// position to the end of what they transferred; the position is put back, so that the next
+// sequential read is where it was.
+IoCode HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
+  got = 0;
+  std::int64_t was = 0;
+  if (const IoCode code = Position(was); code != kOk) return code;
+  OVERLAPPED at = At(offset);
+  DWORD n = 0;
+  const BOOL done = ReadFile(handle_, into.data(), static_cast<DWORD>(into.size()), &n, &at);
+  const DWORD error = GetLastError();
+  got = n;
+  if (const IoCode code = Seek(was); code != kOk) return code;
+  if (!done && error != ERROR_HANDLE_EOF) return IoCodeOfError(static_cast<long>(error));
   return kOk;
+}
+
+IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::size_t& stored) {
+  stored = 0;
+  std::int64_t was = 0;
+  if (const IoCode code = Position(was); code != kOk) return code;
+  IoCode result = kOk;
+  while (!bytes.empty()) {
+    OVERLAPPED at = At(offset + static_cast<std::int64_t>(stored));
+    DWORD n = 0;
+    const BOOL written =
+        WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, &at);
+    stored += n;
+    if (!written) {
+      result = LastCode();
+      break;
+    }
+    if (n == 0) {
+      result = kShortWrite;
+      break;
+    }
+    bytes.remove_prefix(n);
+  }
+  const IoCode back = Seek(was);
+  return result != kOk ? result : back;
+}
+
+IoCode HostFile::Lock(std::int64_t offset, std::int64_t length) {
+  OVERLAPPED at = At(offset);
+  if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 static_cast<DWORD>(length), 0, &at)) {
+    return kOk;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return kLockViolation;
+  // A file system that keeps no locks: the rewrite goes on without one.
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return kOk;
+  return IoCodeOfError(static_cast<long>(error));
+}
+
+void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
+  OVERLAPPED at = At(offset);
+  UnlockFileEx(handle_, 0, static_cast<DWORD>(length), 0, &at);
 }
 
 bool HostFile::MarkedReadOnly() {

@@ -1,5 +1,6 @@
 #include "userfile/grant_points.h"
 
+#include <chrono>
 #include <string>
 
 #include "console/console.h"
@@ -13,6 +14,26 @@ namespace {
 
 /// The pause after every record.
 constexpr std::uint16_t kPauseMs = 10;
+
+// A record another program holds locked is tried again every kLockRetryMs, for up to
+// kLockWaitLimit: a board's node holds a record only while it updates it.
+constexpr std::uint16_t kLockRetryMs = 10;
+constexpr auto kLockWaitLimit = std::chrono::seconds(10);
+
+// Runs `operation` until no other program's lock refuses it, or the limit has passed: then
+// its code is the lock violation. The panel shows the record meanwhile, and a break is acted
+// on at once.
+template <typename Operation>
+host::IoCode WaitingForLocks(Operation operation) {
+  host::IoCode code = operation();
+  if (code != host::kLockViolation) return code;
+  const auto give_up = host::Clock::now() + kLockWaitLimit;
+  while (code == host::kLockViolation && host::Clock::now() < give_up) {
+    console::Pause(kLockRetryMs);
+    code = operation();
+  }
+  return code;
+}
 
 // Each check names the place of the call it follows.
 void Check(host::IoCode code, int line = __builtin_LINE()) {
@@ -38,17 +59,18 @@ PassOutcome WalkUserFile(UserFile& file, std::string_view FlagText, std::int16_t
   PassOutcome outcome;
 
   for (;;) {
-    bool at_end = true;
-    if (Stops(file.AtEndOfFile(at_end), outcome)) return outcome;
-    if (at_end) return {};
+    bool ended = false;
+    const auto read = [&] { return file.ReadRecord(record, ended); };
+    if (Stops(WaitingForLocks(read), outcome)) return outcome;
+    if (ended) return {};
     ++RecordIndex;
-    if (Stops(file.ReadRecord(record), outcome)) return outcome;
 
     const bool flag_set = FlagNumber != 0 && record.FlagSet(FlagNumber);
     ShowRecord(record, flag_set, Points);
     if (flag_set) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
-      if (Stops(file.RewriteRecord(RecordIndex, Points, record), outcome)) return outcome;
+      const auto rewrite = [&] { return file.RewriteRecord(RecordIndex, Points, record); };
+      if (Stops(WaitingForLocks(rewrite), outcome)) return outcome;
     }
     console::Pause(kPauseMs);
   }

@@ -35,24 +35,24 @@ IoCode UserFile::Open() {
   return kOk;
 }
 
-IoCode UserFile::AtEndOfFile(bool& at_end) {
-  at_end = true;
+IoCode UserFile::ReadRecord(UserRecord& record, bool& ended) {
+  ended = false;
   if (!file_.IsOpen()) return host::kFileNotOpen;
   if (no_positions_ != kOk) return no_positions_;
-  std::int64_t size = 0;
-  if (const IoCode code = file_.Size(size); code != kOk) return code;
-  at_end = position_ >= size;
-  return kOk;
-}
-
-IoCode UserFile::ReadRecord(UserRecord& record) {
-  if (!file_.IsOpen()) return host::kFileNotOpen;
   std::size_t have = 0;
   while (have < kRecordSize) {
     std::size_t got = 0;
     const IoCode code = file_.Read(std::span(record.bytes).subspan(have, kRecordSize - have), got);
+    if (code == host::kLockViolation && have > 0) {
+      // Back to the record's start, so that the read can be tried again whole.
+      position_ -= static_cast<std::int64_t>(have);
+      if (const IoCode back = file_.Seek(position_); back != kOk) return back;
+    }
     if (code != kOk) return code;
-    if (got == 0) return host::kPartialRecord;
+    if (got == 0) {
+      ended = have == 0;
+      return ended ? kOk : host::kPartialRecord;
+    }
     have += got;
     position_ += static_cast<std::int64_t>(got);
   }
@@ -67,22 +67,29 @@ IoCode UserFile::SeekRecord(std::int64_t n) {
 }
 
 IoCode UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record) {
-  if (const IoCode code = SeekRecord(n); code != kOk) return code;
-  if (const IoCode code = ReadRecord(record); code != kOk) return code;
+  if (!file_.IsOpen()) return host::kFileNotOpen;
+  const std::int64_t offset = OffsetOf(n);
+  constexpr auto kLength = static_cast<std::int64_t>(kRecordSize);
+  if (const IoCode code = file_.Lock(offset, kLength); code != kOk) return code;
+  const IoCode code = RewriteLocked(offset, points, record);
+  file_.Unlock(offset, kLength);
+  return code;
+}
+
+IoCode UserFile::RewriteLocked(std::int64_t offset, std::int16_t points, UserRecord& record) {
+  std::size_t got = 0;
+  if (const IoCode code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
+  if (got < kRecordSize) return host::kPartialRecord;
   const UserRecord as_read = record;
   record.SetFilePoints(points);
-  if (const IoCode code = SeekRecord(n); code != kOk) return code;
   std::size_t stored = 0;
-  const IoCode code = file_.WriteAll(BytesOf(record), stored);
-  if (code == kOk) {
-    position_ += static_cast<std::int64_t>(kRecordSize);
-    return kOk;
-  }
+  const IoCode code = file_.WriteAllAt(offset, BytesOf(record), stored);
+  if (code == kOk) return kOk;
   // Half a balance is worse than none: put back what the failed write changed. The bytes
   // below the point where it stopped were stored, so they can be stored again.
-  if (stored > 0 && file_.Seek(OffsetOf(n)) == kOk) {
+  if (stored > 0) {
     std::size_t restored = 0;
-    (void)file_.WriteAll(BytesOf(as_read).substr(0, stored), restored);
+    (void)file_.WriteAllAt(offset, BytesOf(as_read).substr(0, stored), restored);
   }
   return code;
 }

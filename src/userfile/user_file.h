@@ -1,7 +1,8 @@
 #pragma once
-// The user file opened as a file of 2389-byte records, shared with the board: no lock, no
-// exclusive use, never created, extended or cut. Every operation returns the code of its
-// outcome, for the caller's check right after it.
+// The user file opened as a file of 2389-byte records, shared with the board: no exclusive
+// use, never created, extended or cut; a record being rewritten is locked, as the board's
+// nodes lock a record they update. Every operation returns the code of its outcome, for the
+// caller's check right after it.
 
 #include <cstdint>
 #include <string>
@@ -25,31 +26,36 @@ class UserFile {
   /// Bind. A file that no one may write (no write permission bit at all) is refused with
   /// host::kAccessDenied, even for the superuser.
   [[nodiscard]] host::IoCode Open();
-  /// Sets `at_end` when the position is at or past the file's size, asked anew at every
-  /// call, so records appended meanwhile are still read. A file without positions (a pipe,
-  /// a terminal) gives host::kSeekError here, as a seek on it would.
-  [[nodiscard]] host::IoCode AtEndOfFile(bool& at_end);
-  /// Reads the next whole record; host::kPartialRecord when fewer bytes remain.
-  [[nodiscard]] host::IoCode ReadRecord(UserRecord& record);
+  /// Reads the next whole record. Where no byte of one remains, `ended` is set instead: the
+  /// read looks at the file as it is then, so records appended meanwhile are still read. A
+  /// partial record at the end gives host::kPartialRecord; a file without positions (a pipe,
+  /// a terminal) gives host::kSeekError, as a seek on it would. A record another program holds
+  /// locked where locks bar reads (Windows) gives host::kLockViolation, the position left at
+  /// its start so that the read can be tried again.
+  [[nodiscard]] host::IoCode ReadRecord(UserRecord& record, bool& ended);
   /// Moves to the start of record `n`; past the end is allowed, and reads nothing there.
   [[nodiscard]] host::IoCode SeekRecord(std::int64_t n);
-  /// Rewrites record `n` in place with the balance `points`: re-reads it into `record` just
-  /// before writing, so bytes the board changed since it was first read are kept, and changes
-  /// only the balance. A write that stores part of the record and then fails (a file size
-  /// limit, a quota, a full disk under a sparse file) is undone: the stored part is written
-  /// back from the copy just read, so the record is exactly as it was, and the write's code
-  /// (most often host::kShortWrite) is returned.
+  /// Rewrites record `n` in place with the balance `points`, under an exclusive lock on the
+  /// record's bytes: re-reads it into `record` just before writing, so bytes the board changed
+  /// since it was first read are kept, and changes only the balance. A record another program
+  /// holds locked is left alone: host::kLockViolation, to be tried again. A write that stores
+  /// part of the record and then fails (a file size limit, a quota, a full disk under a sparse
+  /// file) is undone: the stored part is written back from the copy just read, so the record is
+  /// exactly as it was, and the write's code (most often host::kShortWrite) is returned. The
+  /// position for ReadRecord stays where it was.
   [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record);
   [[nodiscard]] host::IoCode Close();
 
  private:
+  [[nodiscard]] host::IoCode RewriteLocked(std::int64_t offset, std::int16_t points,
+                                           UserRecord& record);
+
   host::File& file_;
   std::string name_;
   bool bound_ = false;
-  // Where the next read or write happens. Kept here, since only this program moves it, so
-  // that the test for the end asks the system for the size alone.
+  // Where the next read happens.
   std::int64_t position_ = 0;
-  // The code a user file without positions gives at the first test for its end.
+  // The code a user file without positions gives at its first read.
   host::IoCode no_positions_ = host::kOk;
 };
 

@@ -21,11 +21,22 @@ class ForwardingFile : public host::File {
   [[nodiscard]] host::IoCode WriteAll(std::string_view bytes, std::size_t& stored) override {
     return file_.WriteAll(bytes, stored);
   }
+  [[nodiscard]] host::IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                                    std::size_t& got) override {
+    return file_.ReadAt(offset, into, got);
+  }
+  [[nodiscard]] host::IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
+                                        std::size_t& stored) override {
+    return file_.WriteAllAt(offset, bytes, stored);
+  }
+  [[nodiscard]] host::IoCode Lock(std::int64_t offset, std::int64_t length) override {
+    return file_.Lock(offset, length);
+  }
+  void Unlock(std::int64_t offset, std::int64_t length) override { file_.Unlock(offset, length); }
   [[nodiscard]] host::IoCode Seek(std::int64_t position) override { return file_.Seek(position); }
   [[nodiscard]] host::IoCode Position(std::int64_t& position) override {
     return file_.Position(position);
   }
-  [[nodiscard]] host::IoCode Size(std::int64_t& size) override { return file_.Size(size); }
   bool MarkedReadOnly() override { return file_.MarkedReadOnly(); }
   [[nodiscard]] host::IoCode Close() override { return file_.Close(); }
 
