@@ -1,9 +1,13 @@
 // The pass side by side with its floor, in one run, on pseudo-terminals: a C loop that per
 // record reads 2389 bytes, writes 60 bytes to the terminal and sleeps 10 ms, against the real
 // talquil over generated user files. Per-record figures come from a 1000-record pass less a
-// 10-record pass, medians of 3. Then start-up against a C hello world, a terminal drained at
-// 2,000 bytes/s, and a 1000x1000 terminal against an 80x25 one.
-//   pass_bench [RUNS]
+// 10-record pass, medians of 3. Then figures that do not move from run to run (system calls
+// per record, counted by strace, and user-space instructions per record, counted by
+// callgrind, each a 300-record pass less a 10-record pass), the bytes sent against a plain
+// ncurses program that draws the same panel, start-up against a C hello world, a terminal
+// drained at 2,000 bytes/s, and a 1000x1000 terminal against an 80x25 one.
+//   pass_bench [RUNS]          the whole table
+//   pass_bench 1 bytes         only the bytes per record, for working on the renderer
 
 #include <fcntl.h>
 #include <poll.h>
@@ -114,12 +118,36 @@ Run RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd, 
   return run;
 }
 
-// A fresh user file of `count` made-up users in `dir`, every third with flag Z.
-void WriteUsers(const testing_support::TempDir& dir, int count) {
+// The boards the passes run over.
+enum class BoardKind {
+  kNumbered,    // "user number N", balances 0 to 899, every third user with flag Z
+  kVaried,      // names of 6 to 16 letters, balances -100 to 32000, 30 % with flag Z, at random
+  kAllFlagged,  // as the numbered board, every user with flag Z
+};
+
+// A fresh user file of `count` made-up users in `dir`. The varied board's randomness is a
+// fixed sequence, so every run measures the same board.
+void WriteUsers(const testing_support::TempDir& dir, int count,
+                BoardKind kind = BoardKind::kNumbered) {
   std::vector<FixtureUser> users;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
   for (int i = 0; i < count; ++i) {
-    FixtureUser u{"user number " + std::to_string(i), static_cast<std::int16_t>(i % 900), {}};
-    if (i % 3 == 0) u.flags = {{26, 1}};
+    FixtureUser u;
+    if (kind != BoardKind::kVaried) {
+      u = {"user number " + std::to_string(i), static_cast<std::int16_t>(i % 900), {}};
+      if (i % 3 == 0 || kind == BoardKind::kAllFlagged) u.flags = {{26, 1}};
+    } else {
+      const std::uint32_t length = 6 + next(11);
+      for (std::uint32_t c = 0; c < length; ++c) {
+        u.name += static_cast<char>(c == 0 ? 'A' + next(26) : 'a' + next(26));
+      }
+      u.points = static_cast<std::int16_t>(static_cast<int>(next(32101)) - 100);
+      if (next(100) < 30) u.flags = {{26, 1}};
+    }
     users.push_back(u);
   }
   testing_support::WriteBytes(dir.File("user.lst"), testing_support::UserFileBytes(users));
@@ -130,6 +158,22 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The programs a pass is measured by.
+enum class Program { kFloorLoop, kTalquil, kNcursesPeer };
+
+std::vector<std::string> PassArgv(Program program, const testing_support::TempDir& dir,
+                                  const std::string& flag) {
+  switch (program) {
+    case Program::kFloorLoop:
+      return {FLOOR_LOOP_PATH, dir.File("user.lst")};
+    case Program::kNcursesPeer:
+      return {NCURSES_PEER_PATH, dir.File("user.lst")};
+    case Program::kTalquil:
+      break;
+  }
+  return {testing_support::TalquilPath(), dir.path() + "/", flag, "500"};
+}
+
 struct Pass {
   double wall_ratio;   // wall time of the long pass over N x 10 ms
   double cpu_us;       // CPU per record
@@ -138,8 +182,8 @@ struct Pass {
 };
 
 // Medians over `runs` of a long and a short pass by `program` (talquil, or the floor loop).
-Pass MeasurePass(bool talquil, int runs, int columns = 80, int rows = 25, int records = 1000,
-                 const std::string& flag = "Z") {
+Pass MeasurePass(Program program, int runs, int columns = 80, int rows = 25, int records = 1000,
+                 const std::string& flag = "Z", BoardKind kind = BoardKind::kNumbered) {
   constexpr int kShort = 10;
   std::vector<double> wall, cpu, bytes, rss;
   for (int r = 0; r < runs; ++r) {
@@ -147,12 +191,8 @@ Pass MeasurePass(bool talquil, int runs, int columns = 80, int rows = 25, int re
     for (int k = 0; k < 2; ++k) {
       const int count = k == 0 ? kShort : records;
       testing_support::TempDir dir;
-      WriteUsers(dir, count);
-      const std::vector<std::string> argv =
-          talquil ? std::vector<std::string>{testing_support::TalquilPath(), dir.path() + "/", flag,
-                                             "500"}
-                  : std::vector<std::string>{FLOOR_LOOP_PATH, dir.File("user.lst")};
-      of[k] = RunOnTerminal(argv, dir.path(), columns, rows);
+      WriteUsers(dir, count, kind);
+      of[k] = RunOnTerminal(PassArgv(program, dir, flag), dir.path(), columns, rows);
       if (of[k].status != 0) std::fprintf(stderr, "a pass failed: %d\n", of[k].status);
     }
     const double n = records - kShort;
@@ -162,6 +202,65 @@ Pass MeasurePass(bool talquil, int runs, int columns = 80, int rows = 25, int re
     rss.push_back(of[1].max_rss_kib);
   }
   return {Median(wall), Median(cpu), Median(bytes), Median(rss)};
+}
+
+// What the text file `path` holds.
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// System calls (strace -c) and user-space instructions (callgrind) per record of a pass by
+// `program`: a 300-record pass less a 10-record pass, each count the same from run to run.
+// -1 where the tool is missing.
+struct Counts {
+  double syscalls = -1;
+  double instructions = -1;
+};
+
+Counts CountPerRecord(Program program, BoardKind kind, const std::string& flag = "Z") {
+  constexpr int kShort = 10;
+  constexpr int kLong = 300;
+  double syscalls[2] = {-1, -1};
+  double instructions[2] = {-1, -1};
+  for (int k = 0; k < 2; ++k) {
+    testing_support::TempDir dir;
+    WriteUsers(dir, k == 0 ? kShort : kLong, kind);
+    const std::vector<std::string> pass = PassArgv(program, dir, flag);
+    std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-c", "-o", dir.File("calls")};
+    traced.insert(traced.end(), pass.begin(), pass.end());
+    if (access(traced[0].c_str(), X_OK) == 0) {
+      RunOnTerminal(traced, dir.path(), 80, 25);
+      // The last line: "100.00  seconds  usecs/call  calls  [errors]  total".
+      const std::string text = FileText(dir.File("calls"));
+      const std::size_t total = text.rfind("total");
+      const std::size_t line = text.rfind('\n', total == std::string::npos ? 0 : total);
+      double fields[4] = {};
+      if (total != std::string::npos && line != std::string::npos &&
+          std::sscanf(text.c_str() + line, "%lf %lf %lf %lf", &fields[0], &fields[1], &fields[2],
+                      &fields[3]) == 4) {
+        syscalls[k] = fields[3];
+      }
+    }
+    std::vector<std::string> counted = {"/usr/bin/valgrind", "--tool=callgrind",
+                                        "--callgrind-out-file=/dev/null",
+                                        "--log-file=" + dir.File("instructions")};
+    counted.insert(counted.end(), pass.begin(), pass.end());
+    if (access(counted[0].c_str(), X_OK) == 0) {
+      RunOnTerminal(counted, dir.path(), 80, 25);
+      const std::string text = FileText(dir.File("instructions"));
+      const std::size_t at = text.find("Collected : ");
+      if (at != std::string::npos) instructions[k] = std::atof(text.c_str() + at + 12);
+    }
+  }
+  Counts counts;
+  if (syscalls[0] >= 0 && syscalls[1] >= 0) {
+    counts.syscalls = (syscalls[1] - syscalls[0]) / (kLong - kShort);
+  }
+  if (instructions[0] >= 0 && instructions[1] >= 0) {
+    counts.instructions = (instructions[1] - instructions[0]) / (kLong - kShort);
+  }
+  return counts;
 }
 
 // Median wall time of `runs` starts of `argv` in an empty folder, on an 80x25 terminal.
@@ -182,12 +281,32 @@ const char* Met(bool met) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const bool have_peer = std::string(NCURSES_PEER_PATH).size() > 0;
+  if (argc > 2 && std::string(argv[2]) == "bytes") {
+    // Only the bytes per record, on both boards: for working on the renderer.
+    const Pass numbered = MeasurePass(Program::kTalquil, 1, 80, 25, 200);
+    const Pass varied = MeasurePass(Program::kTalquil, 1, 80, 25, 200, "Z", BoardKind::kVaried);
+    std::printf("bytes per record: numbered board %.1f, varied board %.1f\n", numbered.bytes,
+                varied.bytes);
+    if (have_peer) {
+      const Pass peer = MeasurePass(Program::kNcursesPeer, 1, 80, 25, 200, "Z", BoardKind::kVaried);
+      std::printf("the ncurses peer on the varied board: %.1f\n", peer.bytes);
+    }
+    return 0;
+  }
   std::printf("pass_bench: %d runs each, 1000-record passes less 10-record passes\n\n", runs);
 
-  const Pass floor = MeasurePass(false, runs);
-  const Pass talquil = MeasurePass(true, runs);
+  const Pass floor = MeasurePass(Program::kFloorLoop, runs);
+  const Pass talquil = MeasurePass(Program::kTalquil, runs);
   // Flag Q is nobody's: no record is rewritten, as the floor loop rewrites none.
-  const Pass reading = MeasurePass(true, runs, 80, 25, 1000, "Q");
+  const Pass reading = MeasurePass(Program::kTalquil, runs, 80, 25, 1000, "Q");
+  const Pass varied = MeasurePass(Program::kTalquil, runs, 80, 25, 1000, "Z", BoardKind::kVaried);
+  const Pass peer =
+      have_peer ? MeasurePass(Program::kNcursesPeer, runs, 80, 25, 1000, "Z", BoardKind::kVaried)
+                : Pass{};
+  const Counts floor_counts = CountPerRecord(Program::kFloorLoop, BoardKind::kNumbered);
+  const Counts none_counts = CountPerRecord(Program::kTalquil, BoardKind::kNumbered, "Q");
+  const Counts all_counts = CountPerRecord(Program::kTalquil, BoardKind::kAllFlagged);
   const double hello_ms = MeasureStart({HELLO_PATH}, 21);
   const double usage_ms = MeasureStart({testing_support::TalquilPath()}, 21);
 
@@ -201,8 +320,33 @@ int main(int argc, char** argv) {
       "| CPU per record, no record rewritten | %.1f us | %.1f us | <= 1.2 x the floor loop | "
       "%s |\n",
       floor.cpu_us, reading.cpu_us, Met(reading.cpu_us <= 1.2 * floor.cpu_us));
-  std::printf("| bytes to the terminal per record | %.1f | %.1f | <= 47 | %s |\n", floor.bytes,
-              talquil.bytes, Met(talquil.bytes <= 47));
+  std::printf("| bytes to the terminal per record, numbered board | %.1f | %.1f | | |\n",
+              floor.bytes, talquil.bytes);
+  if (have_peer) {
+    std::printf(
+        "| bytes per record, varied board | ncurses peer: %.1f | %.1f (%.2f x the peer) | <= 47 "
+        "and <= 0.6 x the peer | %s |\n",
+        peer.bytes, varied.bytes, varied.bytes / peer.bytes,
+        Met(varied.bytes <= 47 && varied.bytes <= 0.6 * peer.bytes));
+  } else {
+    std::printf(
+        "| bytes per record, varied board | (no ncurses peer built) | %.1f | <= 47 | %s |\n",
+        varied.bytes, Met(varied.bytes <= 47));
+  }
+  std::printf(
+      "| system calls per record, no record rewritten | %.2f | %.2f | no more than the floor "
+      "loop | %s |\n",
+      floor_counts.syscalls, none_counts.syscalls,
+      Met(none_counts.syscalls >= 0 && none_counts.syscalls <= floor_counts.syscalls + 0.01));
+  std::printf(
+      "| system calls per record, every record rewritten | %.2f | %.2f | at most 4 more (the "
+      "record lock's 2 among them) | %s |\n",
+      floor_counts.syscalls, all_counts.syscalls,
+      Met(all_counts.syscalls >= 0 && all_counts.syscalls <= floor_counts.syscalls + 4.01));
+  std::printf(
+      "| user-space instructions per record, no record / every record rewritten | %.0f | %.0f / "
+      "%.0f | | |\n",
+      floor_counts.instructions, none_counts.instructions, all_counts.instructions);
   std::printf(
       "| start-up to the usage screen | C hello world: %.2f ms | %.2f ms | <= 1.2 x (%.2f ms) "
       "| %s |\n",
@@ -228,8 +372,8 @@ int main(int argc, char** argv) {
   }
   // A huge terminal against the standard one.
   {
-    const Pass standard = MeasurePass(true, runs, 80, 25, 300);
-    const Pass huge = MeasurePass(true, runs, 1000, 1000, 300);
+    const Pass standard = MeasurePass(Program::kTalquil, runs, 80, 25, 300);
+    const Pass huge = MeasurePass(Program::kTalquil, runs, 1000, 1000, 300);
     std::printf("\nCPU per record by terminal size, 300-record passes less 10-record passes:\n");
     std::printf("| 80x25 | %.1f us | 1000x1000 | %.1f us | ratio %.2f | goal <= 1.5 | %s |\n",
                 standard.cpu_us, huge.cpu_us, huge.cpu_us / standard.cpu_us,

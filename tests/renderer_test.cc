@@ -93,6 +93,45 @@ TEST(RendererTest, EveryByteShowsAsItsGlyph) {
   EXPECT_EQ(emu.Cell(24, 1).text, "←");  // the Escape byte, as a glyph
 }
 
+// A value shortened on the status panel: the old value's tail is wiped, by an erase to the end
+// of the row only where nothing further right must stay, and the moves between the rows'
+// values take the cursor where it must be, from wherever the last write left it.
+TEST(RendererTest, ShortenedValuesAreWipedAndNothingBesideThem) {
+  struct Case {
+    const char* what;
+    int column;         // where the values start
+    const char* right;  // text further right on the value's row, which must stay
+    const char* shortened;
+  } cases[] = {
+      {"the row's rest is blank", 28, "", "Ada"},
+      {"text to the right stays", 28, "  flagged", "Ada"},
+      {"to the last column", 60, "", "X"},
+      {"the whole row", 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    Screen model(80, 25);
+    Emulator emu(80, 25);
+    Renderer renderer;
+    const std::string longest(80 - c.column + 1 - std::string(c.right).size(), 'w');
+    for (int row = 10; row <= 13; ++row) {
+      model.MoveCursor(c.column, row);
+      model.Write(longest + c.right);
+    }
+    model.MoveCursor(1, 14);
+    emu.Feed(renderer.Update(model));
+    for (int row = 10; row <= 13; ++row) {
+      model.MoveCursor(c.column, row);
+      const std::string value = std::string(c.shortened) + std::to_string(row);
+      model.Write(value + std::string(longest.size() - value.size(), ' ') + c.right);
+    }
+    model.MoveCursor(1, 14);
+    emu.Feed(renderer.Update(model));
+    ExpectShows(emu, model);
+    EXPECT_EQ(emu.cursor_row(), 14) << c.what;
+    EXPECT_EQ(emu.cursor_column(), 1) << c.what;
+  }
+}
+
 TEST(RendererTest, LaterUpdatesSendOnlyWhatChanged) {
   Screen model(80, 25);
   Emulator emu(80, 25);

@@ -49,6 +49,7 @@ std::string Renderer::Update(Screen& screen) {
     for (int x = change.first; x < change.end; ++x) {
       const Cell& want = screen.At(x, y);
       if (LooksSame(Shown(x, y), want)) continue;
+      if (EraseRestOfRow(screen, x, y, out)) break;
       MoveTo(x, y, out);
       Put(want, out);
     }
@@ -60,6 +61,23 @@ std::string Renderer::Update(Screen& screen) {
     out += '\a';
   }
   return out;
+}
+
+bool Renderer::EraseRestOfRow(const Screen& screen, int x, int y, std::string& out) {
+  if (!LooksBlank(screen.At(x, y))) return false;
+  // Only where the screen is blank from here to the row's end, and the blanks to send would
+  // be more than the erase's three bytes.
+  int last_shown = -1;
+  for (int c = x; c < columns_; ++c) {
+    if (!LooksBlank(screen.At(c, y))) return false;
+    if (!LooksBlank(Shown(c, y))) last_shown = c;
+  }
+  if (last_shown - x + 1 <= 3) return false;
+  MoveTo(x, y, out);
+  // The erased cells take the terminal's own background, which is the only one used.
+  out += "\x1b[K";
+  for (int c = x; c < columns_; ++c) Shown(c, y) = Cell{};
+  return true;
 }
 
 void Renderer::StartOver(const Screen& screen, std::string& out) {
@@ -96,6 +114,38 @@ void Renderer::FollowScroll(const Screen& screen, std::string& out) {
   std::fill(shown_.end() - shift, shown_.end(), Cell{});
 }
 
+// The shortest way along row `y` from column `from` to column `x`, the cursor standing at
+// `from`: "" when it is there already.
+std::string Renderer::AlongRow(int from, int x, int y) const {
+  if (x == from) return {};
+  std::string best = Csi(x + 1, 'G');
+  auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  if (x == 0) consider("\r");
+  if (x > from) {
+    consider(Csi(x - from, 'C'));
+    // Reprinting a few cells that already look right can be shorter than a move.
+    std::string same;
+    bool can = x - from <= 3;
+    for (int c = from; can && c < x; ++c) {
+      const Cell& cell = Shown(c, y);
+      if (LooksBlank(cell)) {
+        same += ' ';
+      } else if (sgr_ && *sgr_ == cell.attr) {
+        AppendGlyph(cell.ch, charset_, same);
+      } else {
+        can = false;
+      }
+    }
+    if (can) consider(same);
+  } else {
+    consider(from - x <= 3 ? std::string(static_cast<std::size_t>(from - x), '\b')
+                           : Csi(from - x, 'D'));
+  }
+  return best;
+}
+
 void Renderer::MoveTo(int x, int y, std::string& out) {
   if (cursor_known_ && x == x_ && y == y_) return;
   std::string best = "\x1b[";
@@ -105,39 +155,18 @@ void Renderer::MoveTo(int x, int y, std::string& out) {
     best += std::to_string(x + 1);
   }
   best += 'H';
-  auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
-  };
-  if (cursor_known_ && y == y_) {
-    if (x == 0) consider("\r");
-    if (x > x_) {
-      consider(Csi(x - x_, 'C'));
-      // Reprinting a few cells that already look right can be shorter than a move.
-      std::string same;
-      bool can = x - x_ <= 3;
-      for (int c = x_; can && c < x; ++c) {
-        const Cell& cell = Shown(c, y);
-        if (LooksBlank(cell)) {
-          same += ' ';
-        } else if (sgr_ && *sgr_ == cell.attr) {
-          AppendGlyph(cell.ch, charset_, same);
-        } else {
-          can = false;
-        }
-      }
-      if (can) consider(same);
+  if (cursor_known_) {
+    // Up or down first, then along the row; line feeds here never reach the bottom row's
+    // edge, so they do not scroll.
+    std::string relative;
+    if (y > y_) {
+      relative =
+          y - y_ <= 3 ? std::string(static_cast<std::size_t>(y - y_), '\n') : Csi(y - y_, 'B');
+    } else if (y < y_) {
+      relative = Csi(y_ - y, 'A');
     }
-    if (x < x_) {
-      consider(x_ - x <= 3 ? std::string(static_cast<std::size_t>(x_ - x), '\b')
-                           : Csi(x_ - x, 'D'));
-    }
-    consider(Csi(x + 1, 'G'));
-  } else if (cursor_known_ && y > y_) {
-    // Line feeds here never reach the bottom row's edge, so they do not scroll.
-    if (x == 0 && y == y_ + 1) consider("\r\n");
-    if (x == x_) consider(y == y_ + 1 ? std::string("\n") : Csi(y - y_, 'B'));
-  } else if (cursor_known_ && y < y_ && x == x_) {
-    consider(Csi(y_ - y, 'A'));
+    relative += AlongRow(x_, x, y);
+    if (relative.size() < best.size()) best = std::move(relative);
   }
   out += best;
   x_ = x;

@@ -44,8 +44,16 @@ class Renderer {
   void StartOver(const Screen& screen, std::string& out);
   void FollowScroll(const Screen& screen, std::string& out);
   void MoveTo(int x, int y, std::string& out);
+  std::string AlongRow(int from, int x, int y) const;
+  // Erases row `y` from column `x` to its end where that is all the row still needs and is
+  // shorter than blanks; true when it did.
+  bool EraseRestOfRow(const Screen& screen, int x, int y, std::string& out);
   void Put(const Cell& cell, std::string& out);
   Cell& Shown(int x, int y) {
+    return shown_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
+                  static_cast<std::size_t>(x)];
+  }
+  const Cell& Shown(int x, int y) const {
     return shown_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +
                   static_cast<std::size_t>(x)];
   }
