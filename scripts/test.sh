@@ -2,15 +2,18 @@
 # Installs what the tests need (Debian packages), checks the formatting, builds with warnings
 # as errors and runs every test (the crash trials' short run among them), runs clang-tidy on
 # the program's sources, builds again with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test once more, then fuzzes each reader of outside input for a short while. The Windows build is cross-compiled and its
-# tests run under wine, on a pseudo-terminal and headless. Exits non-zero on any failure.
+# runs every test once more, then fuzzes each reader of outside input for a short while. The
+# Windows build is cross-compiled and its tests run under wine, on a pseudo-terminal and
+# headless; the arm64 and armhf builds are cross-compiled and their tests run under qemu.
+# Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 trap 'echo "scripts/test.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
           clang-format clang clang-tidy libclang-rt-14-dev dpkg-dev mandoc man-db lintian
-          g++-mingw-w64-x86-64-posix wine64 googletest)
+          g++-mingw-w64-x86-64-posix wine64 googletest
+          g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user file)
 bash scripts/need_packages.sh "${packages[@]}"
 
 jobs=$(nproc)
@@ -44,9 +47,21 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
 
-echo "== build and test"
+echo "== the ARM builds (arm64, armhf), and their unit tests under qemu"
+arm_start=$SECONDS
+for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
+  cmake -S . -B "build/${target%%:*}" -DCMAKE_TOOLCHAIN_FILE="cmake/${target#*:}.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON >/dev/null
+  cmake --build "build/${target%%:*}" -j "$jobs"
+  file "build/${target%%:*}/talquil" | grep -q "statically linked"
+  ctest --test-dir "build/${target%%:*}" --output-on-failure
+done
+echo "the ARM builds and their unit tests took $((SECONDS - arm_start)) s"
+
+echo "== build and test (the terminal tests also against talquil.exe under wine and arm64 under qemu)"
 cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON \
-  -DTALLYQUILL_WINDOWS_EXE="$PWD/build/windows/talquil.exe" -DTALLYQUILL_WINEPREFIX="$WINEPREFIX"
+  -DTALLYQUILL_WINDOWS_EXE="$PWD/build/windows/talquil.exe" -DTALLYQUILL_WINEPREFIX="$WINEPREFIX" \
+  -DTALLYQUILL_ARM64_EXE="$PWD/build/arm64/talquil"
 cmake --build build/check -j "$jobs"
 ctest --test-dir build/check -j "$jobs" --output-on-failure
 
