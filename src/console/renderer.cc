@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <utility>
 
 namespace console {
 namespace {
@@ -13,11 +15,26 @@ bool LooksSame(const Cell& a, const Cell& b) {
   return (LooksBlank(a) && LooksBlank(b)) || a == b;
 }
 
-std::string Csi(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) s += std::to_string(n);
-  s += final;
-  return s;
+int Digits(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+void AppendNumber(int n, std::string& out) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// A control sequence with one number, left out where it is the default 1.
+int CsiBytes(int n) {
+  return n == 1 ? 3 : 3 + Digits(n);
+}
+void AppendCsi(int n, char final, std::string& out) {
+  out += "\x1b[";
+  if (n != 1) AppendNumber(n, out);
+  out += final;
 }
 
 }  // namespace
@@ -46,10 +63,22 @@ std::string Renderer::Update(Screen& screen) {
   }
   for (int y = 0; y < rows_; ++y) {
     const RowChange change = everything ? RowChange{0, columns_} : screen.ChangeOf(y);
+    if (change.empty()) continue;
+    // Where the screen's row is blank to its end, and the last cell the terminal shows that
+    // is not blank: what an erase to the row's end would have to wipe. Looked for only once a
+    // cell is to be blanked.
+    int blank_from = -1;
+    int last_shown = -1;
     for (int x = change.first; x < change.end; ++x) {
       const Cell& want = screen.At(x, y);
       if (LooksSame(Shown(x, y), want)) continue;
-      if (EraseRestOfRow(screen, x, y, out)) break;
+      if (blank_from < 0 && LooksBlank(want)) {
+        blank_from = columns_;
+        while (blank_from > x && LooksBlank(screen.At(blank_from - 1, y))) --blank_from;
+        last_shown = columns_ - 1;
+        while (last_shown >= x && LooksBlank(Shown(last_shown, y))) --last_shown;
+      }
+      if (blank_from >= 0 && EraseRestOfRow(x, y, blank_from, last_shown, out)) break;
       MoveTo(x, y, out);
       Put(want, out);
     }
@@ -63,16 +92,10 @@ std::string Renderer::Update(Screen& screen) {
   return out;
 }
 
-bool Renderer::EraseRestOfRow(const Screen& screen, int x, int y, std::string& out) {
-  if (!LooksBlank(screen.At(x, y))) return false;
+bool Renderer::EraseRestOfRow(int x, int y, int blank_from, int last_shown, std::string& out) {
   // Only where the screen is blank from here to the row's end, and the blanks to send would
   // be more than the erase's three bytes.
-  int last_shown = -1;
-  for (int c = x; c < columns_; ++c) {
-    if (!LooksBlank(screen.At(c, y))) return false;
-    if (!LooksBlank(Shown(c, y))) last_shown = c;
-  }
-  if (last_shown - x + 1 <= 3) return false;
+  if (x < blank_from || last_shown - x + 1 <= 3) return false;
   MoveTo(x, y, out);
   // The erased cells take the terminal's own background, which is the only one used.
   out += "\x1b[K";
@@ -114,61 +137,87 @@ void Renderer::FollowScroll(const Screen& screen, std::string& out) {
   std::fill(shown_.end() - shift, shown_.end(), Cell{});
 }
 
-// The shortest way along row `y` from column `from` to column `x`, the cursor standing at
-// `from`: "" when it is there already.
-std::string Renderer::AlongRow(int from, int x, int y) const {
-  if (x == from) return {};
-  std::string best = Csi(x + 1, 'G');
-  auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
+// The ways a cursor moves along a row, from the cursor's column to another.
+enum class Along { kStay, kReturn, kAbsolute, kForward, kReprint, kBackspaces, kBack };
+
+// The shortest way along row `y` from column `from` to column `x`, and its length in bytes.
+std::pair<int, int> Renderer::AlongRow(int from, int x, int y) const {
+  if (x == from) return {static_cast<int>(Along::kStay), 0};
+  std::pair<int, int> best = {static_cast<int>(Along::kAbsolute), CsiBytes(x + 1)};
+  auto consider = [&best](Along way, int bytes) {
+    if (bytes < best.second) best = {static_cast<int>(way), bytes};
   };
-  if (x == 0) consider("\r");
+  if (x == 0) consider(Along::kReturn, 1);
   if (x > from) {
-    consider(Csi(x - from, 'C'));
-    // Reprinting a few cells that already look right can be shorter than a move.
-    std::string same;
+    consider(Along::kForward, CsiBytes(x - from));
+    // Reprinting a few cells that already look right can be shorter than a move; only plain
+    // ASCII glyphs are counted, at a byte each.
     bool can = x - from <= 3;
     for (int c = from; can && c < x; ++c) {
       const Cell& cell = Shown(c, y);
-      if (LooksBlank(cell)) {
-        same += ' ';
-      } else if (sgr_ && *sgr_ == cell.attr) {
-        AppendGlyph(cell.ch, charset_, same);
-      } else {
-        can = false;
-      }
+      can = LooksBlank(cell) || (sgr_ && *sgr_ == cell.attr && cell.ch >= 0x20 && cell.ch < 0x7F);
     }
-    if (can) consider(same);
+    if (can) consider(Along::kReprint, x - from);
+  } else if (from - x <= 3) {
+    consider(Along::kBackspaces, from - x);
   } else {
-    consider(from - x <= 3 ? std::string(static_cast<std::size_t>(from - x), '\b')
-                           : Csi(from - x, 'D'));
+    consider(Along::kBack, CsiBytes(from - x));
   }
   return best;
 }
 
 void Renderer::MoveTo(int x, int y, std::string& out) {
   if (cursor_known_ && x == x_ && y == y_) return;
-  std::string best = "\x1b[";
-  best += std::to_string(y + 1);
-  if (x != 0) {
-    best += ';';
-    best += std::to_string(x + 1);
-  }
-  best += 'H';
+  const int absolute = 3 + Digits(y + 1) + (x != 0 ? 1 + Digits(x + 1) : 0);
   if (cursor_known_) {
     // Up or down first, then along the row; line feeds here never reach the bottom row's
     // edge, so they do not scroll.
-    std::string relative;
-    if (y > y_) {
-      relative =
-          y - y_ <= 3 ? std::string(static_cast<std::size_t>(y - y_), '\n') : Csi(y - y_, 'B');
-    } else if (y < y_) {
-      relative = Csi(y_ - y, 'A');
+    const int dy = y - y_;
+    const int vertical = dy == 0 ? 0 : dy > 0 && dy <= 3 ? dy : CsiBytes(dy > 0 ? dy : -dy);
+    const auto [way, along] = AlongRow(x_, x, y);
+    if (vertical + along < absolute) {
+      if (dy > 0 && dy <= 3) {
+        out.append(static_cast<std::size_t>(dy), '\n');
+      } else if (dy != 0) {
+        AppendCsi(dy > 0 ? dy : -dy, dy > 0 ? 'B' : 'A', out);
+      }
+      switch (static_cast<Along>(way)) {
+        case Along::kStay:
+          break;
+        case Along::kReturn:
+          out += '\r';
+          break;
+        case Along::kAbsolute:
+          AppendCsi(x + 1, 'G', out);
+          break;
+        case Along::kForward:
+          AppendCsi(x - x_, 'C', out);
+          break;
+        case Along::kReprint:
+          for (int c = x_; c < x; ++c) {
+            const Cell& cell = Shown(c, y);
+            out += LooksBlank(cell) ? ' ' : static_cast<char>(cell.ch);
+          }
+          break;
+        case Along::kBackspaces:
+          out.append(static_cast<std::size_t>(x_ - x), '\b');
+          break;
+        case Along::kBack:
+          AppendCsi(x_ - x, 'D', out);
+          break;
+      }
+      x_ = x;
+      y_ = y;
+      return;
     }
-    relative += AlongRow(x_, x, y);
-    if (relative.size() < best.size()) best = std::move(relative);
   }
-  out += best;
+  out += "\x1b[";
+  AppendNumber(y + 1, out);
+  if (x != 0) {
+    out += ';';
+    AppendNumber(x + 1, out);
+  }
+  out += 'H';
   x_ = x;
   y_ = y;
   cursor_known_ = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -44,10 +45,11 @@ class Renderer {
   void StartOver(const Screen& screen, std::string& out);
   void FollowScroll(const Screen& screen, std::string& out);
   void MoveTo(int x, int y, std::string& out);
-  std::string AlongRow(int from, int x, int y) const;
-  // Erases row `y` from column `x` to its end where that is all the row still needs and is
-  // shorter than blanks; true when it did.
-  bool EraseRestOfRow(const Screen& screen, int x, int y, std::string& out);
+  // The way along a row from `from` to `x` that costs the fewest bytes, and that cost.
+  std::pair<int, int> AlongRow(int from, int x, int y) const;
+  // Erases row `y` from column `x` to its end where the screen is blank from `blank_from` on
+  // and that is shorter than blanks up to `last_shown`; true when it did.
+  bool EraseRestOfRow(int x, int y, int blank_from, int last_shown, std::string& out);
   void Put(const Cell& cell, std::string& out);
   Cell& Shown(int x, int y) {
     return shown_[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_) +

@@ -43,13 +43,19 @@ void Screen::Write(std::string_view bytes) {
       case 13:
         cursor_x_ = 0;
         break;
-      default:
-        cells_[Index(cursor_x_, cursor_y_)] = Cell{b, attr_};
-        Note(cursor_x_, cursor_y_);
+      default: {
+        // A cell written as it already was is no change: the terminal need not hear of it.
+        Cell& cell = cells_[Index(cursor_x_, cursor_y_)];
+        const Cell written{b, attr_};
+        if (!(cell == written)) {
+          cell = written;
+          Note(cursor_x_, cursor_y_);
+        }
         if (++cursor_x_ == columns_) {
           cursor_x_ = 0;
           LineFeed();
         }
+      }
     }
   }
 }
