@@ -123,5 +123,39 @@ TEST(GrantPointsTest, ChangesTheBoardMadeBeforeTheRewriteAreKept) {
   EXPECT_EQ(ReadBytes(path), want);
 }
 
+// Where locks bar reads (Windows), a record a board's node holds locked refuses even its first
+// read. The read is tried again until the node lets go, and the pass goes on as usual.
+class LockedForAWhile final : public testing_support::ForwardingFile {
+ public:
+  explicit LockedForAWhile(int refusals) : refusals_(refusals) {}
+  host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+    // The second record, read after the first whole one, is held for a while.
+    if (reads_ == 1 && refusals_ > 0) {
+      --refusals_;
+      got = 0;
+      return host::kLockViolation;
+    }
+    ++reads_;
+    return ForwardingFile::Read(into, got);
+  }
+  int refusals_left() const { return refusals_; }
+
+ private:
+  int refusals_;
+  int reads_ = 0;
+};
+
+TEST(GrantPointsTest, AReadALockRefusesIsTriedAgain) {
+  testing_support::TempDir dir;
+  const std::vector<FixtureUser> users = {
+      {"u0", 1, {{26, 1}}}, {"u1", 2, {{26, 1}}}, {"u2", 3, {}}};
+  WriteBytes(dir.File("user.lst"), testing_support::UserFileBytes(users));
+  StartHeadless();
+  LockedForAWhile file(5);
+  EXPECT_EQ(GrantPoints(dir.path() + "/", "Z", 700, file), 0);
+  EXPECT_EQ(file.refusals_left(), 0) << "the read was refused, and tried again";
+  EXPECT_EQ(ReadBytes(dir.File("user.lst")), testing_support::ExpectedAfterPass(users, 26, 700));
+}
+
 }  // namespace
 }  // namespace userfile
