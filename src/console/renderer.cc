@@ -23,7 +23,7 @@ int Digits(int n) {
 
 void AppendNumber(int n, std::string& out) {
   char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out.append(digits, end);
 }
 
