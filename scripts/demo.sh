@@ -35,8 +35,10 @@ for ((i = 0; i < users; i++)); do
   balance=$(od -An -tu2 --endian=little -j $((i * record + 291)) -N2 "$board/user.lst" | tr -d ' ')
   [ "$balance" != 500 ] || granted=$((granted + 1))
 done
-stray=$(cmp -l "$board/user.lst.before" "$board/user.lst" | awk -v r=$record \
-  '{ at = ($1 - 1) % r; if (at != 291 && at != 292) n++ } END { print n + 0 }')
+# cmp's status is 1 when the files differ, as they must; 2 is a failure.
+changes=$(cmp -l "$board/user.lst.before" "$board/user.lst") || [ $? -eq 1 ]
+stray=$(printf '%s\n' "$changes" | awk -v r=$record \
+  'NF { at = ($1 - 1) % r; if (at != 291 && at != 292) n++ } END { print n + 0 }')
 rm "$board/user.lst.before"
 if [ "$granted" -ne "$flagged" ] || [ "$stray" -ne 0 ]; then
   echo "demo: $granted of $flagged flagged users got 500 file points, and $stray other bytes changed" >&2
