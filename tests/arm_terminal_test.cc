@@ -79,8 +79,7 @@ TEST(ArmTest, TheConfigurationMode) {
   EXPECT_EQ(s.WaitExit(kWaitMs).status, 0) << s.Dump();
   const auto bytes = ReadBytes(dir.File("tallyq.cfg"));
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "/srv/board/\r\nZ\r\n32000\r\n---------------\r\nLine 1 = Path to data\r\n"
-            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+            testing_support::SettingsFileText("/srv/board/", "Z", "32000"));
   EXPECT_TRUE(s.WaitForText("Please restart the program!"));
 }
 

@@ -12,6 +12,15 @@ inline const std::string kBanner = "         Tallyquill!  v1.2  - file points fo
 /// Flag Z, the last of the 26 letter flags.
 constexpr int kZ = 26;
 
+/// The whole settings file the configuration mode writes for these three answers: each line
+/// ended by CR LF, then the legend for a person who opens it.
+inline std::string SettingsFileText(const std::string& path, const std::string& flag,
+                                    const std::string& points) {
+  return path + "\r\n" + flag + "\r\n" + points +
+         "\r\n---------------\r\nLine 1 = Path to data\r\nLine 2 = Flag\r\nLine 3 = File "
+         "Points\r\n";
+}
+
 /// `text` without its trailing blanks.
 inline std::string Trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
