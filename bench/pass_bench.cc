@@ -204,6 +204,20 @@ Pass MeasurePass(Program program, int runs, int columns = 80, int rows = 25, int
   return {Median(wall), Median(cpu), Median(bytes), Median(rss)};
 }
 
+// The CPU per record of talquil (flag `flag`, numbered board) over the floor loop's, a round
+// at a time: each round measures both, one right after the other, so that the machine's
+// drift over minutes (a shared host's CPU time for the same loop can move by a factor of
+// several) falls on both alike. The median of the rounds' ratios.
+double PairedCpuRatio(int rounds, const std::string& flag) {
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    const Pass floor = MeasurePass(Program::kFloorLoop, 1);
+    const Pass talquil = MeasurePass(Program::kTalquil, 1, 80, 25, 1000, flag);
+    if (floor.cpu_us > 0) ratios.push_back(talquil.cpu_us / floor.cpu_us);
+  }
+  return ratios.empty() ? 0 : Median(ratios);
+}
+
 // What the text file `path` holds.
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
@@ -304,6 +318,8 @@ int main(int argc, char** argv) {
   const Pass peer =
       have_peer ? MeasurePass(Program::kNcursesPeer, runs, 80, 25, 1000, "Z", BoardKind::kVaried)
                 : Pass{};
+  const double paired_none = PairedCpuRatio(runs, "Q");
+  const double paired_third = PairedCpuRatio(runs, "Z");
   const Counts floor_counts = CountPerRecord(Program::kFloorLoop, BoardKind::kNumbered);
   const Counts none_counts = CountPerRecord(Program::kTalquil, BoardKind::kNumbered, "Q");
   const Counts all_counts = CountPerRecord(Program::kTalquil, BoardKind::kAllFlagged);
@@ -320,6 +336,10 @@ int main(int argc, char** argv) {
       "| CPU per record, no record rewritten | %.1f us | %.1f us | <= 1.2 x the floor loop | "
       "%s |\n",
       floor.cpu_us, reading.cpu_us, Met(reading.cpu_us <= 1.2 * floor.cpu_us));
+  std::printf(
+      "| CPU per record over the floor loop's, paired rounds: no record / every third rewritten "
+      "| 1 | %.2f x / %.2f x | <= 1.2 x | %s |\n",
+      paired_none, paired_third, Met(paired_none <= 1.2 && paired_third <= 1.2));
   std::printf("| bytes to the terminal per record, numbered board | %.1f | %.1f | | |\n",
               floor.bytes, talquil.bytes);
   if (have_peer) {
