@@ -16,6 +16,7 @@
 
 #include "console/console.h"
 #include "host/codes.h"
+#include "host/process.h"
 #include "support/fake_terminal.h"
 #include "support/file_seam.h"
 #include "userfile/grant_points.h"
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   users.Bind(path);
   if (users.Open() != host::kOk) std::abort();
   const userfile::PassOutcome outcome = userfile::WalkUserFile(users, flag, points);
-  if (users.Close() != host::kOk || outcome.broken) std::abort();
+  if (users.Close() != host::kOk || host::BreakRequested()) std::abort();
 
   const std::vector<std::uint8_t> after = Read(path);
   if (after.size() != before.size()) std::abort();

@@ -80,6 +80,21 @@ TEST(RecordLockTest, ALockedRecordIsWaitedForAndKeepsWhatTheNodeWrote) {
   EXPECT_EQ(board.UserFile(), want);
 }
 
+// Without a terminal (cron, TERM=dumb) the wait is the same: had the pass not waited, the
+// node's own balance, written last, would stand.
+TEST(RecordLockTest, HeadlessALockedRecordIsWaitedForToo) {
+  Board board(Users(Every));
+  LockHolder node(Holder(board, 500, 1234));
+  ASSERT_TRUE(node.locked());
+  const auto result = testing_support::RunHeadless({board.DataPath(), "Z", "77"}, board.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(node.Wait(), 0);
+  auto want = board.AfterPass(kZ, 77);
+  PutNodesChange(want, kLocked * kRecordBytes);
+  EXPECT_EQ(board.UserFile(), want);
+}
+
 // A node that never lets go: after 10 s the report for 33, the lock violation. The records
 // before it are rewritten; it and those after it are untouched.
 TEST(RecordLockTest, ALockThatDoesNotGoAwayEndsWithTheReportFor33) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <utility>
 
 namespace console {
 namespace {
@@ -137,15 +136,11 @@ void Renderer::FollowScroll(const Screen& screen, std::string& out) {
   std::fill(shown_.end() - shift, shown_.end(), Cell{});
 }
 
-// The ways a cursor moves along a row, from the cursor's column to another.
-enum class Along { kStay, kReturn, kAbsolute, kForward, kReprint, kBackspaces, kBack };
-
-// The shortest way along row `y` from column `from` to column `x`, and its length in bytes.
-std::pair<int, int> Renderer::AlongRow(int from, int x, int y) const {
-  if (x == from) return {static_cast<int>(Along::kStay), 0};
-  std::pair<int, int> best = {static_cast<int>(Along::kAbsolute), CsiBytes(x + 1)};
+Renderer::Step Renderer::AlongRow(int from, int x, int y) const {
+  if (x == from) return {Along::kStay, 0};
+  Step best = {Along::kAbsolute, CsiBytes(x + 1)};
   auto consider = [&best](Along way, int bytes) {
-    if (bytes < best.second) best = {static_cast<int>(way), bytes};
+    if (bytes < best.bytes) best = {way, bytes};
   };
   if (x == 0) consider(Along::kReturn, 1);
   if (x > from) {
@@ -174,14 +169,14 @@ void Renderer::MoveTo(int x, int y, std::string& out) {
     // edge, so they do not scroll.
     const int dy = y - y_;
     const int vertical = dy == 0 ? 0 : dy > 0 && dy <= 3 ? dy : CsiBytes(dy > 0 ? dy : -dy);
-    const auto [way, along] = AlongRow(x_, x, y);
-    if (vertical + along < absolute) {
+    const Step along = AlongRow(x_, x, y);
+    if (vertical + along.bytes < absolute) {
       if (dy > 0 && dy <= 3) {
         out.append(static_cast<std::size_t>(dy), '\n');
       } else if (dy != 0) {
         AppendCsi(dy > 0 ? dy : -dy, dy > 0 ? 'B' : 'A', out);
       }
-      switch (static_cast<Along>(way)) {
+      switch (along.way) {
         case Along::kStay:
           break;
         case Along::kReturn:

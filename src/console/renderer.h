@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -45,8 +44,14 @@ class Renderer {
   void StartOver(const Screen& screen, std::string& out);
   void FollowScroll(const Screen& screen, std::string& out);
   void MoveTo(int x, int y, std::string& out);
-  // The way along a row from `from` to `x` that costs the fewest bytes, and that cost.
-  std::pair<int, int> AlongRow(int from, int x, int y) const;
+  // The ways a cursor moves along a row, from the cursor's column to another.
+  enum class Along { kStay, kReturn, kAbsolute, kForward, kReprint, kBackspaces, kBack };
+  struct Step {
+    Along way;
+    int bytes;
+  };
+  // The way along row `y` from column `from` to column `x` that costs the fewest bytes.
+  Step AlongRow(int from, int x, int y) const;
   // Erases row `y` from column `x` to its end where the screen is blank from `blank_from` on
   // and that is shorter than blanks up to `last_shown`; true when it did.
   bool EraseRestOfRow(int x, int y, int blank_from, int last_shown, std::string& out);

@@ -64,12 +64,6 @@ bool EventsPending() {
   return g_stop || g_continued || g_resized;
 }
 
-int MsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
-
 // A character set's name as the locale gives it, reduced for comparing: "UTF-8", "utf8" and
 // "UTF8" are one.
 std::string Reduced(const char* name) {
@@ -163,7 +157,7 @@ class PosixTerminal final : public Terminal {
   void WaitUntil(Clock::time_point deadline) override {
     // Held bytes go out while the program waits anyway.
     while (!background_ && output_.Busy() && !host::BreakRequested()) {
-      const int left = MsUntil(deadline);
+      const int left = host::MsUntil(deadline);
       if (left == 0) return;
       line_.AwaitRoom(left);
     }
@@ -185,11 +179,7 @@ class PosixTerminal final : public Terminal {
   void Suspend() override {
     // The shell's modes at once, without waiting for a terminal that may not drain: what is
     // held stays held.
-    if (!background_ && !output_.gone()) {
-      output_.Send("\x1b[0m");
-      tcsetattr(fd_, TCSANOW, &saved_);
-      raw_taken_ = false;
-    }
+    if (!background_ && !output_.gone()) TakeShellModes();
     (void)std::signal(SIGTSTP, SIG_DFL);
     sigset_t tstp;
     sigemptyset(&tstp);
@@ -219,33 +209,20 @@ class PosixTerminal final : public Terminal {
  private:
   bool InForeground() const { return tcgetpgrp(fd_) == getpgrp(); }
 
-  // The next typed byte, waiting at most `timeout_ms` (negative: no limit) in slices, so a
-  // break or a terminal event that came just before the wait is still seen at once. Keys cannot
-  // be read in the background: there it waits, without stopping, until the program is in the
+  // The next typed byte, waiting at most `timeout_ms` (negative: no limit); a terminal event
+  // ends the wait, and held output goes out meanwhile. Keys cannot be read in the background:
+  // there it waits, without stopping and without a time limit, until the program is in the
   // foreground again.
   int ReadByte(int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-    for (;;) {
+    while (background_) {
       if (host::BreakRequested()) return host::kByteBroken;
-      if (EventsPending() || (background_ && InForeground())) return host::kByteInterrupted;
-      int slice = kWaitSliceMs;
-      if (timeout_ms >= 0 && !background_) {
-        const int left = MsUntil(deadline);
-        if (left == 0) return host::kByteTimedOut;
-        if (left < slice) slice = left;
-      }
-      if (background_) {
-        poll(nullptr, 0, slice);
-        continue;
-      }
-      output_.Busy();
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, slice) <= 0) continue;
-      unsigned char b = 0;
-      const ssize_t n = read(fd_, &b, 1);
-      if (n == 1) return b;
-      if (n == 0 || (errno != EAGAIN && errno != EINTR)) return host::kByteEnded;
+      if (EventsPending() || InForeground()) return host::kByteInterrupted;
+      poll(nullptr, 0, kWaitSliceMs);
     }
+    return host::ReadByteFrom(fd_, timeout_ms, [this] {
+      output_.Busy();
+      return EventsPending();
+    });
   }
 
   // Continued, the program takes the terminal only while its process group is in the
@@ -295,8 +272,14 @@ class PosixTerminal final : public Terminal {
   void GiveBack() {
     if (given_back_ || background_) return;
     given_back_ = true;
-    output_.Send("\x1b[0m");
+    TakeShellModes();
+    // What the terminal could not take at once is given up: the program is ending.
     output_.Drop();
+  }
+
+  // The terminal's own colors and the modes it had when the program took it, at once.
+  void TakeShellModes() {
+    output_.Send("\x1b[0m");
     tcsetattr(fd_, TCSANOW, &saved_);
     raw_taken_ = false;
   }

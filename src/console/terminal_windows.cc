@@ -95,10 +95,9 @@ class ConsoleTerminal final : public Terminal {
       }
       DWORD slice = kWaitSliceMs;
       if (timeout_ms >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return {KeyStatus::kTimedOut};
-        if (left < slice) slice = static_cast<DWORD>(left);
+        const int left = host::MsUntil(deadline);
+        if (left == 0) return {KeyStatus::kTimedOut};
+        if (static_cast<DWORD>(left) < slice) slice = static_cast<DWORD>(left);
       }
       if (WaitForSingleObject(in_, slice) != WAIT_OBJECT_0) continue;
       INPUT_RECORD record{};

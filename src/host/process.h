@@ -3,6 +3,7 @@
 // that signals and the break key set, sleeping, and its end.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,15 @@ constexpr int kByteInterrupted = -4;  // something happened to the terminal
 /// The next byte of standard input, waiting at most `timeout_ms` (negative: as long as it
 /// takes); a break ends the wait.
 int ReadStandardInputByte(int timeout_ms);
+#ifndef _WIN32
+/// The next byte of descriptor `fd` (opened non-blocking or not), waiting at most `timeout_ms`
+/// (negative: as long as it takes) in short slices. A break ends the wait, and so does
+/// `interrupted()` returning true (kByteInterrupted); both are looked at before every slice,
+/// so one that came just before the wait is still seen at once.
+int ReadByteFrom(int fd, int timeout_ms, const std::function<bool()>& interrupted = {});
+#endif
+/// The whole milliseconds left until `deadline`; 0 once it has passed.
+int MsUntil(Clock::time_point deadline);
 /// Sleeps until `deadline`; a break ends the sleep early.
 void SleepUntil(Clock::time_point deadline);
 

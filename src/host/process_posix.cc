@@ -44,13 +44,13 @@ void WriteAllTo(int fd, std::string_view bytes) {
   }
 }
 
+}  // namespace
+
 int MsUntil(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(left);
 }
-
-}  // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return {argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
@@ -103,23 +103,28 @@ void RequestBreak() {
   g_break = 1;
 }
 
-int ReadStandardInputByte(int timeout_ms) {
+int ReadByteFrom(int fd, int timeout_ms, const std::function<bool()>& interrupted) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     if (g_break) return kByteBroken;
+    if (interrupted && interrupted()) return kByteInterrupted;
     int slice = kWaitSliceMs;
     if (timeout_ms >= 0) {
       const int left = MsUntil(deadline);
       if (left == 0) return kByteTimedOut;
       if (left < slice) slice = left;
     }
-    pollfd p{STDIN_FILENO, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, slice) <= 0) continue;
     unsigned char b = 0;
-    const ssize_t n = read(STDIN_FILENO, &b, 1);
+    const ssize_t n = read(fd, &b, 1);
     if (n == 1) return b;
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) return kByteEnded;
   }
+}
+
+int ReadStandardInputByte(int timeout_ms) {
+  return ReadByteFrom(STDIN_FILENO, timeout_ms);
 }
 
 void SleepUntil(Clock::time_point deadline) {

@@ -43,8 +43,8 @@ void Check(host::IoCode code, int line = __builtin_LINE()) {
 // Whether the walk stops after a file operation with `code`: it failed, or a break came. The
 // outcome then names the operation's line.
 bool Stops(host::IoCode code, PassOutcome& outcome, int line = __builtin_LINE()) {
-  outcome = {code, host::BreakRequested(), line};
-  return code != host::kOk || outcome.broken;
+  outcome = {code, line};
+  return code != host::kOk || host::BreakRequested();
 }
 
 }  // namespace

@@ -17,12 +17,11 @@ namespace userfile {
 int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16_t Points,
                 host::File& file);
 
-/// Where a walk over the user file ended: host::kOk after the last record, else the code of
-/// the file operation that failed, or host::kOk with `broken` set when a break came after it.
-/// `line` is the line of that operation, for the report.
+/// Where a walk over the user file ended: host::kOk after the last record or at a break that
+/// came after a file operation, else the code of the file operation that failed. `line` is
+/// the line of that operation, for the report.
 struct PassOutcome {
   host::IoCode code = host::kOk;
-  bool broken = false;
   int line = 0;
 };
 
