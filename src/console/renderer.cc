@@ -171,6 +171,8 @@ void Renderer::MoveTo(int x, int y, std::string& out) {
     const int vertical = dy == 0 ? 0 : dy > 0 && dy <= 3 ? dy : CsiBytes(dy > 0 ? dy : -dy);
     const Step along = AlongRow(x_, x, y);
     if (vertical + along.bytes < absolute) {
+      // To column 1 first, so that a move to the next row's start is CR LF, as a line end.
+      if (along.way == Along::kReturn) out += '\r';
       if (dy > 0 && dy <= 3) {
         out.append(static_cast<std::size_t>(dy), '\n');
       } else if (dy != 0) {
@@ -178,9 +180,7 @@ void Renderer::MoveTo(int x, int y, std::string& out) {
       }
       switch (along.way) {
         case Along::kStay:
-          break;
         case Along::kReturn:
-          out += '\r';
           break;
         case Along::kAbsolute:
           AppendCsi(x + 1, 'G', out);
