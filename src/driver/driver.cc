@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <new>
 #include <string>
 
 #include "console/console.h"
@@ -47,6 +48,14 @@ int RunProgram(const std::vector<std::string>& arguments) {
 
   host::HostFile users;
   return userfile::GrantPoints(s.DataPath, s.FlagText, s.Points, users);
+}
+
+void RunToTheEnd(const std::function<int()>& body) {
+  try {
+    ending::EndProgram(body());
+  } catch (const std::bad_alloc&) {
+    ending::RunErrorReport(host::kOutOfMemory, ending::Unit::kConsole, __LINE__);
+  }
 }
 
 }  // namespace driver
