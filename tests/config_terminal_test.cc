@@ -289,6 +289,8 @@ TEST(ConfigModeTest, EndOfInputWhileAnswering) {
       {"C:\\X\\\nZ\n12", 0, "C:\\X\\\r\nZ\r\n12\r\n"},
       {"/a/\nZ\n500", 0, "/a/\r\nZ\r\n500\r\n"},
       {"C:\\X\\\nZ\n99999", 255, ""},  // a last answer that fails is asked for again
+      // A last answer cut inside a character is no whole answer: stored, it would be shortened.
+      {"C:\\X\\\nZ\n5\xe2\x82", 255, ""},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "console/console.h"
+#include "driver/driver.h"
 #include "support/emulator.h"
 #include "support/fake_terminal.h"
 
@@ -85,18 +87,50 @@ TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
   EXPECT_EQ(ended.out, want);
 }
 
-// A break comes first: with a failed read pending too (a read cut short by the break fails
-// as a short read would), the program ends as after a break, never with the read's report.
-TEST(CheckIoTest, ABreakComesBeforeAFailurePendingWithIt) {
+// A break is answered at the check after any operation: with a failed read pending too (a
+// read cut short by the break fails as a short read would) the program ends as after a break,
+// never with the read's report; and after an operation that went well it ends all the same.
+TEST(CheckIoTest, ABreakIsAnsweredAtEveryCheck) {
+  struct Case {
+    const char* what;
+    host::IoCode code;
+  } cases[] = {
+      {"a failure pending with it", host::kPartialRecord},
+      {"nothing failed", host::kOk},
+  };
+  for (const Case& c : cases) {
+    const Ended ended = InChild([&c] {
+      host::RequestBreak();
+      CheckIo(c.code, Unit::kGrantPoints);
+    });
+    EXPECT_EQ(ended.status, host::kBreakStatus) << c.what;
+    EXPECT_EQ(ended.out, "") << c.what << ": no report";
+    testing_support::Emulator emu(80, 25);
+    emu.Feed(ended.terminal);
+    EXPECT_EQ(emu.Row(1), "^C") << c.what << ": the break is answered on the terminal";
+  }
+}
+
+// main's body runs under a guard: an allocation failure that escapes it ends the program with
+// the report for "not enough memory", not as another failure, and the terminal is given back.
+TEST(RunToTheEndTest, AnEscapingAllocationFailureIsReportedAsOutOfMemory) {
   const Ended ended = InChild([] {
-    host::RequestBreak();
-    CheckIo(host::kPartialRecord, Unit::kGrantPoints);
+    driver::RunToTheEnd([]() -> int {
+      console::SetTextColor(14);
+      console::WriteText("working");
+      throw std::bad_alloc();
+    });
   });
-  EXPECT_EQ(ended.status, host::kBreakStatus);
-  EXPECT_EQ(ended.out, "") << "no report";
+  EXPECT_EQ(ended.status, host::kOutOfMemory);
+  EXPECT_TRUE(ended.out.starts_with("Runtime error 008 at ")) << ended.out;
   testing_support::Emulator emu(80, 25);
   emu.Feed(ended.terminal);
-  EXPECT_EQ(emu.Row(1), "^C") << "the break is answered on the terminal";
+  EXPECT_EQ(emu.Row(1), "working") << "the screen was brought up to date first";
+}
+
+TEST(RunToTheEndTest, TheBodysStatusIsTheExitStatus) {
+  EXPECT_EQ(InChild([] { driver::RunToTheEnd([] { return 0; }); }).status, 0);
+  EXPECT_EQ(InChild([] { driver::RunToTheEnd([] { return 255; }); }).status, 255);
 }
 
 }  // namespace

@@ -157,5 +157,43 @@ TEST(GrantPointsTest, AReadALockRefusesIsTriedAgain) {
   EXPECT_EQ(ReadBytes(dir.File("user.lst")), testing_support::ExpectedAfterPass(users, 26, 700));
 }
 
+// A record a node holds locked for a while is tried again in slices of 10 ms, so the pass goes
+// on soon after the node lets go; each retry waits the slice, no longer.
+class LockRefused final : public testing_support::ForwardingFile {
+ public:
+  explicit LockRefused(int refusals) : refusals_(refusals) {}
+  host::IoCode Lock(std::int64_t offset, std::int64_t length) override {
+    if (refusals_ > 0) {
+      --refusals_;
+      return host::kLockViolation;
+    }
+    return ForwardingFile::Lock(offset, length);
+  }
+  int refusals_left() const { return refusals_; }
+
+ private:
+  int refusals_;
+};
+
+TEST(GrantPointsTest, ALockIsTriedAgainEvery10Ms) {
+  testing_support::TempDir dir;
+  const std::vector<FixtureUser> users = {{"u0", 1, {{26, 1}}}};
+  WriteBytes(dir.File("user.lst"), testing_support::UserFileBytes(users));
+  auto owned = std::make_unique<testing_support::FakeTerminal>(false);
+  testing_support::FakeTerminal& terminal = *owned;
+  terminal.set_sleeps(true);
+  ASSERT_EQ(console::StartConsole(std::move(owned)), host::kOk);
+  LockRefused file(20);
+  EXPECT_EQ(GrantPoints(dir.path() + "/", "Z", 700, file), 0);
+  EXPECT_EQ(file.refusals_left(), 0);
+  // 20 retries, then the pause after the record.
+  ASSERT_EQ(terminal.waited().size(), 21u);
+  for (const auto wait : terminal.waited()) {
+    EXPECT_LE(wait, std::chrono::milliseconds(10)) << "a retry waits one slice";
+    EXPECT_GT(wait, std::chrono::milliseconds(0));
+  }
+  EXPECT_EQ(ReadBytes(dir.File("user.lst")), testing_support::ExpectedAfterPass(users, 26, 700));
+}
+
 }  // namespace
 }  // namespace userfile

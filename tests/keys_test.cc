@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/key_reader.h"
+#include "host/process.h"
+
 #include <string>
 #include <vector>
 
@@ -88,6 +91,45 @@ TEST(KeyDecoderTest, PendingWhileASequenceIsStarted) {
   EXPECT_FALSE(d.Pending());
   d.Feed(0xC3);
   EXPECT_TRUE(d.Pending());
+}
+
+// What a KeyReader hands out for bytes that arrive with no pause between them, until they run
+// out: each read's status, and the key where there is one.
+std::vector<std::string> ReadAll(const std::string& bytes) {
+  KeyReader reader(Charset::kUtf8);
+  std::size_t at = 0;
+  const auto next = [&](int) {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : host::kByteEnded;
+  };
+  std::vector<std::string> got;
+  for (int i = 0; i < 10; ++i) {
+    const KeyRead read = reader.Read(1000, next);
+    if (read.status == KeyStatus::kEnded) break;
+    got.push_back(read.status == KeyStatus::kDropped ? "dropped"
+                  : read.status == KeyStatus::kKey   ? "key " + std::to_string(read.key)
+                                                     : "other");
+  }
+  return got;
+}
+
+// A byte that breaks a started character is told as a dropped character, and is then a key of
+// its own: a stray byte must not swallow the next typed character.
+TEST(KeyReaderTest, TheByteThatBreaksACharacterIsKept) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> reads;
+  } cases[] = {
+      {"a lone lead byte, then A", "\xc3"
+                                   "A",
+       {"dropped", "key 65"}},
+      {"two bytes of a three-byte character, then A", "\xe2\x82"
+                                                       "A",
+       {"dropped", "key 65"}},
+      {"a lone lead byte, then Enter", "\xc3\r", {"dropped", "key 13"}},
+      {"a whole character", "\xc3\xa9", {"key 130"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.reads) << c.what;
 }
 
 }  // namespace

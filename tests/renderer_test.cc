@@ -244,6 +244,69 @@ TEST(RendererTest, AScreenShorterThanItsTerminalScrollsByRedrawing) {
   for (int row = 5; row <= 8; ++row) EXPECT_EQ(emu.Row(row), "") << row;
 }
 
+// The exact bytes of small updates, the shortest a terminal can be sent: a move to column 1 of
+// the next row is CR LF; a wipe of 1 to 3 cells sends blanks, one of 4 or more the erase to
+// the row's end, unless text further right must stay.
+TEST(RendererTest, SmallUpdatesSendTheFewestBytes) {
+  struct Case {
+    const char* what;
+    std::string before;  // row 5 at first, the cursor then at column 3 of row 5
+    void (*change)(Screen&);
+    std::string bytes;
+  } cases[] = {
+      {"column 1 of the next row", "hello",
+       [](Screen& m) {
+         m.MoveCursor(1, 6);
+         m.Write("X");
+       },
+       "\r\nX"},
+      {"a wipe of 3 cells", "hello",
+       [](Screen& m) {
+         m.Write("   ");
+         m.MoveCursor(3, 5);
+       },
+       "   \b\b\b"},
+      {"a wipe of 1 cell", "hel",
+       [](Screen& m) {
+         m.Write(" ");
+         m.MoveCursor(3, 5);
+       },
+       " \b"},
+      {"a wipe of 4 cells", "hello!",
+       [](Screen& m) {
+         m.Write("    ");
+         m.MoveCursor(3, 5);
+       },
+       "\x1b[K"},
+      {"a wipe of 40 cells", "he" + std::string(40, 'x'),
+       [](Screen& m) {
+         m.Write(std::string(40, ' '));
+         m.MoveCursor(3, 5);
+       },
+       "\x1b[K"},
+      {"a wipe of 4 cells with text further right", "hello! x",
+       [](Screen& m) {
+         m.Write("    ");
+         m.MoveCursor(3, 5);
+       },
+       "    \x1b[3G"},
+  };
+  for (const Case& c : cases) {
+    Screen model(80, 25);
+    Emulator emu(80, 25);
+    Renderer renderer;
+    model.MoveCursor(1, 5);
+    model.Write(c.before);
+    model.MoveCursor(3, 5);
+    emu.Feed(renderer.Update(model));
+    c.change(model);
+    const std::string update = renderer.Update(model);
+    EXPECT_EQ(update, c.bytes) << c.what;
+    emu.Feed(update);
+    ExpectShows(emu, model);
+  }
+}
+
 // Random writes, moves, colors, clears and scrolls with updates in between: whatever the
 // sequence, the terminal ends up showing exactly the model.
 TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {

@@ -112,19 +112,33 @@ TEST(SafetyTest, A300CharacterPathLineInTheSettingsFileIsUsedWhole) {
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
-// 254 blanks and then 12345: cut to 255 characters it would read as 1.
+// A points text is never cut short: 254 blanks and then 12345, cut to 255 characters, would
+// read as 1. A settings line longer than the reader keeps (64 KiB) is marked as cut, so that
+// its kept part, 65,532 blanks and 1234, is no number.
 TEST(SafetyTest, ALongPointsTextIsNeverCut) {
-  const std::string points = std::string(254, ' ') + "12345";
-  for (const bool from_file : {false, true}) {
+  struct Case {
+    const char* what;
+    std::string points;
+    bool from_file;
+    bool granted;  // else the not-a-number screen, and the user file untouched
+  } cases[] = {
+      {"255 characters on the command line", std::string(254, ' ') + "12345", false, true},
+      {"255 characters in the settings file", std::string(254, ' ') + "12345", true, true},
+      {"past 64 KiB on the command line", std::string(65532, ' ') + "12345", false, true},
+      {"past 64 KiB in the settings file", std::string(65532, ' ') + "12345", true, false},
+  };
+  for (const Case& c : cases) {
     Board board(kUsers);
-    std::vector<std::string> args = {board.DataPath(), "Z", points};
-    if (from_file) {
-      board.WriteSettings(board.DataPath(), "Z", points);
+    std::vector<std::string> args = {board.DataPath(), "Z", c.points};
+    if (c.from_file) {
+      board.WriteSettings(board.DataPath(), "Z", c.points);
       args.clear();
     }
     const auto result = RunHeadless(args, board.path());
-    EXPECT_EQ(result.status, 0) << from_file;
-    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 12345)) << from_file;
+    EXPECT_EQ(result.status, 0) << c.what;
+    EXPECT_EQ(board.UserFile(), c.granted ? board.AfterPass(kZ, 12345) : board.Original())
+        << c.what;
+    EXPECT_EQ(result.err.find("is not a number!") != std::string::npos, !c.granted) << c.what;
   }
 }
 

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/file.h"
+#include "support/file_seam.h"
 #include "support/temp_dir.h"
 #include "support/user_fixture.h"
 
@@ -182,6 +188,104 @@ TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
   EXPECT_EQ(ReadBytes(path), UserFileBytes({{"one", 1, {}}}));
   EXPECT_EQ(file.Close(), host::kOk);
   EXPECT_EQ(file.Close(), host::kFileNotOpen) << "closing a closed file";
+}
+
+// The calls a rewrite makes on the file, in order, each with the offset it names; a write can
+// be made to store only part of its bytes, as a disk at its size limit does.
+class CallLog final : public testing_support::ForwardingFile {
+ public:
+  explicit CallLog(std::size_t first_write_stores = 0) : cut_at_(first_write_stores) {}
+  host::IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                      std::size_t& got) override {
+    calls_.push_back("ReadAt " + std::to_string(offset));
+    return ForwardingFile::ReadAt(offset, into, got);
+  }
+  host::IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
+                          std::size_t& stored) override {
+    calls_.push_back("WriteAllAt " + std::to_string(offset) + " " + std::to_string(bytes.size()));
+    if (cut_at_ > 0) {
+      const std::size_t part = std::exchange(cut_at_, 0);
+      (void)ForwardingFile::WriteAllAt(offset, bytes.substr(0, part), stored);
+      return host::kShortWrite;
+    }
+    return ForwardingFile::WriteAllAt(offset, bytes, stored);
+  }
+  host::IoCode Lock(std::int64_t offset, std::int64_t length) override {
+    calls_.push_back("Lock " + std::to_string(offset) + " " + std::to_string(length));
+    return ForwardingFile::Lock(offset, length);
+  }
+  void Unlock(std::int64_t offset, std::int64_t length) override {
+    calls_.push_back("Unlock " + std::to_string(offset) + " " + std::to_string(length));
+    ForwardingFile::Unlock(offset, length);
+  }
+  const std::vector<std::string>& calls() const { return calls_; }
+
+ private:
+  std::size_t cut_at_;
+  std::vector<std::string> calls_;
+};
+
+// The record is locked before it is re-read and stays locked until the last write to it is
+// done, the undo of a cut write included: a node that takes the lock in between would have
+// its update overwritten.
+TEST_F(UserFileTest, ARewriteHoldsTheRecordsLockFromTheReReadToTheLastWrite) {
+  const std::string path = dir_.File("user.lst");
+  const std::vector<FixtureUser> users = {{"one", 1, {}}, {"two", 0x1234, {}}};
+  const std::string at = std::to_string(testing_support::kRecordBytes);
+  const std::string whole = at + " 2389";
+  struct Case {
+    const char* what;
+    std::size_t first_write_stores;  // 0: the write stores everything
+    host::IoCode code;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"a plain write",
+       0,
+       host::kOk,
+       {"Lock " + whole, "ReadAt " + at, "WriteAllAt " + whole, "Unlock " + whole}},
+      {"a write cut inside the balance, and its undo",
+       292,
+       host::kShortWrite,
+       {"Lock " + whole, "ReadAt " + at, "WriteAllAt " + whole, "WriteAllAt " + at + " 292",
+        "Unlock " + whole}},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(path, UserFileBytes(users));
+    CallLog log(c.first_write_stores);
+    UserFile file(log);
+    file.Bind(path);
+    ASSERT_EQ(file.Open(), host::kOk);
+    UserRecord record;
+    EXPECT_EQ(file.RewriteRecord(1, 500, record), c.code) << c.what;
+    EXPECT_EQ(log.calls(), c.calls) << c.what;
+    auto want = UserFileBytes(users);
+    if (c.code == host::kOk) testing_support::PutPoints(want, testing_support::kRecordBytes, 500);
+    EXPECT_EQ(ReadBytes(path), want) << c.what;
+    ASSERT_EQ(file.Close(), host::kOk);
+  }
+}
+
+// The board cuts the file inside a record after the pass first read it: the re-read finds
+// only part of the record, and the rewrite refuses to write a stale whole record past the
+// file's new end.
+TEST_F(UserFileTest, ARecordCutShortBeforeItsRewriteIsNotWritten) {
+  const std::string path = dir_.File("user.lst");
+  WriteBytes(path, UserFileBytes({{"one", 1, {}}, {"two", 2, {{26, 1}}}}));
+  HostFile host;
+  UserFile file(host);
+  file.Bind(path);
+  ASSERT_EQ(file.Open(), host::kOk);
+  UserRecord record;
+  bool ended = true;
+  ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
+  ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
+  const auto cut_at = static_cast<off_t>(testing_support::kRecordBytes + 1000);
+  ASSERT_EQ(truncate(path.c_str(), cut_at), 0);
+  EXPECT_EQ(file.RewriteRecord(1, 500, record), host::kPartialRecord);
+  struct stat facts {};
+  ASSERT_EQ(stat(path.c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_size, cut_at) << "the file was not extended";
+  ASSERT_EQ(file.Close(), host::kOk);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/ansi_output.h"
@@ -65,7 +67,13 @@ class FakeTerminal final : public console::Terminal {
     });
   }
   void DiscardInput() override { keys_.clear(); }
-  void WaitUntil(host::Clock::time_point) override { ++waits_; }
+  void WaitUntil(host::Clock::time_point deadline) override {
+    ++waits_;
+    if (!sleeps_) return;
+    waited_.push_back(std::chrono::duration_cast<std::chrono::microseconds>(deadline -
+                                                                           host::Clock::now()));
+    std::this_thread::sleep_until(deadline);
+  }
   console::TerminalEvents TakeEvents() override { return {}; }
   void Suspend() override {}
   void Finish(console::Screen& screen) override { Present(screen); }
@@ -79,6 +87,9 @@ class FakeTerminal final : public console::Terminal {
   const std::vector<std::string>& sends() const { return line_.sends(); }
   /// How many pauses the console waited.
   int waits() const { return waits_; }
+  /// Makes each wait really wait, and note how long it was asked to wait.
+  void set_sleeps(bool sleeps) { sleeps_ = sleeps; }
+  const std::vector<std::chrono::microseconds>& waited() const { return waited_; }
 
  private:
   bool shows_;
@@ -88,6 +99,8 @@ class FakeTerminal final : public console::Terminal {
   console::KeyReader reader_{console::Charset::kUtf8};
   std::deque<char> keys_;
   int waits_ = 0;
+  bool sleeps_ = false;
+  std::vector<std::chrono::microseconds> waited_;
 };
 
 }  // namespace testing_support
