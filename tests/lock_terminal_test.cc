@@ -59,25 +59,27 @@ std::vector<std::string> Holder(const Board& board, int hold_ms, int balance = -
   return command;
 }
 
-// The node holds record 5 for half a second and changes it meanwhile, balance included. The
-// pass stands at record 5 until the node lets go, then re-reads it: the node's bytes stay and
-// the balance is the pass's.
+// The node holds record 5 for a while and changes it meanwhile, balance included. The pass
+// stands at record 5 until the node lets go, then re-reads it: the node's bytes stay and the
+// balance is the pass's. A node may hold its record for seconds, well within the 10 s wait.
 TEST(RecordLockTest, ALockedRecordIsWaitedForAndKeepsWhatTheNodeWrote) {
-  Board board(Users(Every));
-  LockHolder node(Holder(board, 500, 1234));
-  ASSERT_TRUE(node.locked());
-  PtySession s({board.DataPath(), "Z", "77"}, board.path(), 80, 25);
-  ASSERT_TRUE(s.WaitForText("user 5")) << s.Dump();
-  s.ReadFor(200);
-  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "user 5") << "the pass stands at the locked record";
-  EXPECT_TRUE(node.Running());
-  const auto result = s.WaitExit();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(node.Wait(), 0);
-  auto want = board.AfterPass(kZ, 77);
-  PutNodesChange(want, kLocked * kRecordBytes);
-  EXPECT_EQ(board.UserFile(), want);
+  for (const int hold_ms : {500, 3000}) {
+    Board board(Users(Every));
+    LockHolder node(Holder(board, hold_ms, 1234));
+    ASSERT_TRUE(node.locked());
+    PtySession s({board.DataPath(), "Z", "77"}, board.path(), 80, 25);
+    ASSERT_TRUE(s.WaitForText("user 5")) << s.Dump();
+    s.ReadFor(200);
+    EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "user 5") << "the pass stands at the locked record";
+    EXPECT_TRUE(node.Running()) << hold_ms;
+    const auto result = s.WaitExit(20000);
+    EXPECT_EQ(result.status, 0) << hold_ms;
+    EXPECT_EQ(result.out, "") << hold_ms;
+    EXPECT_EQ(node.Wait(), 0) << hold_ms;
+    auto want = board.AfterPass(kZ, 77);
+    PutNodesChange(want, kLocked * kRecordBytes);
+    EXPECT_EQ(board.UserFile(), want) << hold_ms;
+  }
 }
 
 // Without a terminal (cron, TERM=dumb) the wait is the same: had the pass not waited, the
@@ -101,8 +103,12 @@ TEST(RecordLockTest, ALockThatDoesNotGoAwayEndsWithTheReportFor33) {
   Board board(Users(Every));
   LockHolder node(Holder(board, 60000));
   ASSERT_TRUE(node.locked());
+  const auto start = std::chrono::steady_clock::now();
   PtySession s({board.DataPath(), "Z", "77"}, board.path(), 80, 25);
   const auto result = s.WaitExit(20000);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(9500)) << "the pass gave up before 10 s";
+  EXPECT_LT(waited, std::chrono::seconds(12));
   EXPECT_EQ(result.status, 33);
   EXPECT_TRUE(IsReport(result.out, 33)) << result.out;
   auto want = board.Original();
@@ -132,6 +138,28 @@ TEST(RecordLockTest, ALockedRecordThatIsNotFlaggedIsNeverWaitedFor) {
   EXPECT_EQ(s.WaitExit().status, 0);
   EXPECT_TRUE(node.Running()) << "the pass ended while the node held its record";
   EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "user 19");
+}
+
+// A record the pass has rewritten is let go at once: a node can lock that user while the pass
+// still works on the records after it.
+TEST(RecordLockTest, ARewrittenRecordIsLetGoAtOnce) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 300; ++i) {
+    users.push_back({"user " + std::to_string(i), static_cast<std::int16_t>(i), {{kZ, 1}}});
+  }
+  Board board(users);
+  PtySession s({board.DataPath(), "Z", "77"}, board.path(), 80, 25);
+  ASSERT_TRUE(s.WaitForText("user 50", 20000)) << s.Dump();
+  std::vector<std::string> command = {LockHolderPath(), board.UserFilePath(), "2", "0"};
+  LockHolder node(command);
+  EXPECT_TRUE(node.locked()) << "record 2 is still locked by the pass";
+  EXPECT_EQ(node.Wait(), 0);
+  s.ReadFor(50);
+  EXPECT_NE(Trimmed(s.Text(28, 10, 30)), "user 299") << "the pass was still at work meanwhile";
+  EXPECT_EQ(s.WaitExit(20000).status, 0);
+  auto want = board.AfterPass(kZ, 77);
+  PutNodesChange(want, 2 * kRecordBytes);
+  EXPECT_EQ(board.UserFile(), want);
 }
 
 // Two passes at once on the same file: each flagged record ends with the balance of one of
