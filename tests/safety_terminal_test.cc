@@ -266,6 +266,31 @@ TEST(SafetyTest, TheSettingsFileKeepsItsOwnerGroupAndMode) {
   EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
 }
 
+// A sysop who is not root rewrites a settings file of root's that they may write: a new file
+// of theirs may not take its place, for it could not be given back to root, and would carry
+// their umask's mode. The same file is rewritten, owner and mode kept.
+TEST(SafetyTest, ASettingsFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of root's for the test";
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("old\r\nZ\r\n1\r\n"));
+  ASSERT_EQ(chown(dir.File("tallyq.cfg").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &before), 0);
+  StartOptions options;
+  options.as_nobody = true;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 0) << result.out;
+  struct stat after {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), kNewSettings);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
 // A settings file with a second name stays one file: both names read the new settings.
 TEST(SafetyTest, ASettingsFileWithASecondNameStaysOneFile) {
   TempDir dir;

@@ -81,6 +81,27 @@ TEST(ShellTest, StoppedAndContinuedDuringThePass) {
   EXPECT_TRUE(s.EchoAndLineModeOn());
 }
 
+// Stopped a second time after a continue, the program gives the terminal back again: the stop
+// is caught anew each time, not only the first.
+TEST(ShellTest, StoppedTwiceDuringThePass) {
+  Board board(ManyUsers(300));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  for (int stop = 1; stop <= 2; ++stop) {
+    s.Signal(SIGTSTP);
+    ASSERT_TRUE(s.WaitStopped()) << stop;
+    EXPECT_TRUE(s.ModesAsAtStart()) << "stop " << stop << ": the shell gets its modes back";
+    EXPECT_TRUE(s.PenIsDefault()) << "stop " << stop << ": and its own colours";
+    s.WriteAsAnotherProgram("\x1b[H\x1b[2J$ fg\r\n");
+    s.Signal(SIGCONT);
+    ASSERT_TRUE(s.WaitForRow(1, kBanner)) << stop << s.Dump();
+    EXPECT_TRUE(s.RawModeOn()) << stop;
+  }
+  EXPECT_EQ(s.WaitExit(20000).status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
 // Stopped by SIGSTOP, which the program cannot see coming, while the shell puts its own modes
 // on the terminal: continued, the program takes raw mode again and repaints.
 TEST(ShellTest, StoppedUnawaresAndContinued) {
@@ -180,6 +201,33 @@ TEST(ShellTest, AStopOnATerminalNobodyReads) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_NE(board.UserFile(), before) << "no record went on after the continue";
   EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+}
+
+// As above, and then `bg`: the shell takes the terminal and continues the job, which now runs
+// in the background. What the stopped program still held for the terminal is never written
+// over the shell's prompt, and the shell's modes stay.
+TEST(ShellTest, ContinuedInTheBackgroundAfterAStopOnATerminalNobodyRead) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) {
+    users.push_back({std::string(200, static_cast<char>(i % 2 ? 0xDB : 0xB0)), 1, {{kZ, 1}}});
+  }
+  Board board(users);
+  StartOptions options = AsJob();
+  options.columns = 200;
+  options.rows = 60;
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped(1000, false)) << "the stop waited for the terminal";
+  ASSERT_TRUE(s.ShellTakesTerminal());
+  s.ReadFor(500);  // what the terminal took before the stop
+  const std::size_t shown = s.raw().size();
+  s.Signal(SIGCONT);
+  s.ReadFor(1000);
+  EXPECT_EQ(s.raw().size(), shown) << "the program wrote on the terminal from the background";
+  EXPECT_TRUE(s.ModesAsAtStart()) << "the shell's modes stay";
+  EXPECT_EQ(s.WaitExit(30000).status, 0);
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
 }
 
