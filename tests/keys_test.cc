@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "console/key_reader.h"
-#include "host/process.h"
-
 #include <string>
 #include <vector>
+
+#include "console/key_reader.h"
+#include "host/process.h"
 
 namespace console {
 namespace {
@@ -120,11 +120,13 @@ TEST(KeyReaderTest, TheByteThatBreaksACharacterIsKept) {
     std::string bytes;
     std::vector<std::string> reads;
   } cases[] = {
-      {"a lone lead byte, then A", "\xc3"
-                                   "A",
+      {"a lone lead byte, then A",
+       "\xc3"
+       "A",
        {"dropped", "key 65"}},
-      {"two bytes of a three-byte character, then A", "\xe2\x82"
-                                                       "A",
+      {"two bytes of a three-byte character, then A",
+       "\xe2\x82"
+       "A",
        {"dropped", "key 65"}},
       {"a lone lead byte, then Enter", "\xc3\r", {"dropped", "key 13"}},
       {"a whole character", "\xc3\xa9", {"key 130"}},

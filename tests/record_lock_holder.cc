@@ -1,9 +1,11 @@
 // Holds a lock on one record of a user file, as a board's node does while it updates that
 // user: it locks the record, works on it for a while, writes its change and lets go.
-//   record_lock_holder FILE RECORD HOLD_MS [BALANCE]
+//   record_lock_holder FILE RECORD HOLD [BALANCE]
 // On POSIX the lock is a classic fcntl write lock (F_SETLK), on Windows LockFileEx's. The
-// holder prints "locked" once it holds the lock. After HOLD_MS it writes 0xEE over bytes 1000
-// to 1009 of the record and, when BALANCE is given, that balance, then unlocks and ends.
+// holder prints "locked" once it holds the lock. HOLD is a number of milliseconds, or the name
+// of a file to wait for (a test makes it when it has seen what it must see). Then it writes
+// 0xEE over bytes 1000 to 1009 of the record and, when BALANCE is given, that balance, then
+// unlocks and ends.
 
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +46,9 @@ void UnlockRecord(Handle file, long offset) {
   OVERLAPPED at = At(offset);
   UnlockFileEx(file, 0, kRecordSize, 0, &at);
 }
+bool Exists(const char* name) {
+  return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
 bool WriteAt(Handle file, long offset, const std::string& bytes) {
   OVERLAPPED at = At(offset);
   DWORD n = 0;
@@ -74,6 +79,9 @@ bool LockRecord(Handle file, long offset) {
 void UnlockRecord(Handle file, long offset) {
   ChangeLock(file, F_UNLCK, offset);
 }
+bool Exists(const char* name) {
+  return access(name, F_OK) == 0;
+}
 bool WriteAt(Handle file, long offset, const std::string& bytes) {
   return pwrite(file, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size());
 }
@@ -86,11 +94,12 @@ void Hold(long ms) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
-    std::fputs("usage: record_lock_holder FILE RECORD HOLD_MS [BALANCE]\n", stderr);
+    std::fputs("usage: record_lock_holder FILE RECORD HOLD [BALANCE]\n", stderr);
     return 2;
   }
   const long offset = std::atol(argv[2]) * kRecordSize;
-  const long hold_ms = std::atol(argv[3]);
+  const char* const hold = argv[3];
+  const bool until_file = *hold < '0' || *hold > '9';
   Handle file{};
   if (!OpenFile(argv[1], file) || !LockRecord(file, offset)) {
     std::fputs("record_lock_holder: cannot open or lock the record\n", stderr);
@@ -98,7 +107,11 @@ int main(int argc, char** argv) {
   }
   std::puts("locked");
   std::fflush(stdout);
-  Hold(hold_ms);
+  if (until_file) {
+    while (!Exists(hold)) Hold(10);
+  } else {
+    Hold(std::atol(hold));
+  }
   bool written = WriteAt(file, offset + 1000, std::string(10, '\xEE'));
   if (argc == 5) {
     const auto balance = static_cast<std::uint16_t>(std::atoi(argv[4]));

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "host/file.h"
@@ -132,6 +134,31 @@ TEST_F(WindowsFileTest, AUserFileTheBoardHoldsOpenWithSharingIsRewritten) {
   EXPECT_EQ(static_cast<unsigned char>(after[2389 + 291]), 0x2C);  // 300, low byte first
   EXPECT_EQ(static_cast<unsigned char>(after[2389 + 292]), 0x01);
   EXPECT_EQ(after.substr(0, 2389), std::string(2389, 'a'));
+}
+
+// A board's node holds a record locked just as the pass comes to rewrite it: the lock is
+// refused at once, never waited for, so the pass's own 10 s limit and a break still hold.
+TEST_F(WindowsFileTest, ALockANodeHoldsIsRefusedAtOnce) {
+  Write("user.lst", std::string(2389, 'a') + std::string(2389, 'b'));
+  const HANDLE node = CreateFileA(File("user.lst").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(node, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  at.Offset = 2389;
+  ASSERT_TRUE(
+      LockFileEx(node, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 2389, 0, &at));
+  host::HostFile host;
+  ASSERT_EQ(host.Open(File("user.lst"), host::FileAccess::kReadWrite), host::kOk);
+  auto lock = std::async(std::launch::async, [&host] { return host.Lock(2389, 2389); });
+  if (lock.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    ADD_FAILURE() << "the lock waited for the node";
+    UnlockFileEx(node, 0, 2389, 0, &at);  // so that the waiting lock can end
+  }
+  EXPECT_EQ(lock.get(), host::kLockViolation);
+  UnlockFileEx(node, 0, 2389, 0, &at);
+  CloseHandle(node);
+  EXPECT_EQ(host.Close(), host::kOk);
 }
 
 TEST_F(WindowsFileTest, ANewSettingsFileTakesThePlaceOfTheOld) {

@@ -135,14 +135,20 @@ TEST(WineTest, ABreakEndsThePassWith255) {
   EXPECT_NE(board.UserFile(), board.AfterPass(kZ, 9)) << "the pass was cut short";
 }
 
-// Ctrl-Break, sent into the console by a helper that runs the program in it, is a break too.
-// The helper (built beside talquil.exe, or TALQUIL_BREAK_HELPER) sends it once the test makes
-// the file it waits for.
+// The helper that runs a program in its own console (built beside talquil.exe, or
+// TALQUIL_BREAK_HELPER): it sends a Ctrl-Break once the test makes the file it waits for, and
+// writes "helper-after" once the program has ended.
+std::string BreakHelper(const std::string& exe) {
+  const std::string helper = Setting("TALQUIL_BREAK_HELPER", "");
+  return helper.empty() ? exe.substr(0, exe.find_last_of('/') + 1) + "ctrl_break_helper.exe"
+                        : helper;
+}
+
+// Ctrl-Break, sent into the console, is a break too.
 TEST(WineTest, ACtrlBreakEndsThePassWith255) {
   START_UNDER_WINE(options);
   const std::string exe = options->program;
-  std::string helper = Setting("TALQUIL_BREAK_HELPER", "");
-  if (helper.empty()) helper = exe.substr(0, exe.find_last_of('/') + 1) + "ctrl_break_helper.exe";
+  const std::string helper = BreakHelper(exe);
   ASSERT_FALSE(ReadBytes(helper).empty()) << "no helper at " << helper;
   std::vector<FixtureUser> users;
   for (int i = 0; i < 1000; ++i) users.push_back({"user " + std::to_string(i), 1, {{kZ, 1}}});
@@ -157,9 +163,46 @@ TEST(WineTest, ACtrlBreakEndsThePassWith255) {
   EXPECT_NE(board.UserFile(), board.AfterPass(kZ, 9)) << "the pass was cut short";
 }
 
-// A second Windows process holds record 5 locked with LockFileEx for a second and changes it
-// meanwhile: the pass waits for it (Windows refuses even the read of a locked record), then
-// re-reads it and keeps the change, and sets only the balance.
+// What the next program writes in the console after talquil.exe stands in the console's own
+// colour (the helper makes it light cyan), not in a colour the program chose, after each way
+// of ending.
+TEST(WineTest, TheConsoleGetsItsOwnColourBack) {
+  START_UNDER_WINE(options);
+  const std::string exe = options->program;
+  const std::string helper = BreakHelper(exe);
+  ASSERT_FALSE(ReadBytes(helper).empty()) << "no helper at " << helper;
+  Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"a pass, in yellow", {board.DataPath(), "Z", "9"}},
+      {"the usage screen, in light blue", {board.DataPath()}},
+      {"the not-a-number screen, blinking", {board.DataPath(), "Z", "12a"}},
+  };
+  for (const Case& c : cases) {
+    StartOptions through_helper = *options;
+    through_helper.program = helper;
+    std::vector<std::string> args = {"never", exe};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    PtySession s(args, board.path(), through_helper);
+    s.WaitExit(kWaitMs);
+    ASSERT_NE(s.Dump().find("helper-after"), std::string::npos) << c.what << "\n" << s.Dump();
+    int row = 1;
+    for (int r = 1; r <= 25; ++r) {
+      if (s.Row(r).find("helper-after") != std::string::npos) row = r;
+    }
+    const auto cell = s.Cell(1, row);
+    EXPECT_EQ(cell.text, "h") << c.what;
+    EXPECT_EQ(cell.foreground, 11) << c.what << ": the console's own light cyan";
+    EXPECT_FALSE(cell.blink) << c.what;
+  }
+}
+
+// A second Windows process holds record 5 locked with LockFileEx and changes it meanwhile:
+// the pass stands at record 5 until the node lets go (once the test has seen it wait), then
+// re-reads the record, keeps the change and sets only the balance. The node holds on until the
+// test tells it, so a slow start of wine on a loaded machine cannot outrun it.
 TEST(WineTest, ALockedRecordIsWaitedFor) {
   START_UNDER_WINE(options);
   const std::string exe = options->program;
@@ -169,11 +212,14 @@ TEST(WineTest, ALockedRecordIsWaitedFor) {
   for (int i = 0; i < 20; ++i) users.push_back({"user " + std::to_string(i), 1, {{kZ, 1}}});
   Board board(users);
   testing_support::LockHolder node(
-      {options->launcher, holder, board.UserFilePath(), "5", "1000", "1234"}, options->env);
+      {options->launcher, holder, board.UserFilePath(), "5", board.File("let-go"), "1234"},
+      options->env);
   ASSERT_TRUE(node.locked());
   PtySession s({board.DataPath(), "Z", "77"}, board.path(), *options);
-  ASSERT_TRUE(s.WaitForText("user 4", kWaitMs)) << s.Dump();
-  EXPECT_TRUE(node.Running()) << "the pass got to the locked record before the node let go";
+  ASSERT_TRUE(s.WaitForText("user 5", kWaitMs)) << s.Dump();
+  s.ReadFor(500);
+  EXPECT_EQ(Trimmed(s.Text(28, 10, 30)), "user 5") << "the pass stands at the locked record";
+  testing_support::WriteBytes(board.File("let-go"), std::string("now"));
   const auto result = s.WaitExit(kWaitMs);
   EXPECT_EQ(result.status, 0) << s.Dump();
   EXPECT_EQ(node.Wait(), 0);

@@ -70,8 +70,8 @@ class FakeTerminal final : public console::Terminal {
   void WaitUntil(host::Clock::time_point deadline) override {
     ++waits_;
     if (!sleeps_) return;
-    waited_.push_back(std::chrono::duration_cast<std::chrono::microseconds>(deadline -
-                                                                           host::Clock::now()));
+    waited_.push_back(
+        std::chrono::duration_cast<std::chrono::microseconds>(deadline - host::Clock::now()));
     std::this_thread::sleep_until(deadline);
   }
   console::TerminalEvents TakeEvents() override { return {}; }

@@ -1,5 +1,7 @@
-// Runs a program in this console and sends it a Ctrl-Break once a file appears, as an operator
-// presses it at a moment of their choosing; then ends with the program's status.
+// Runs a program in this console, whose own colour it makes light cyan first, and sends it a
+// Ctrl-Break once a file appears, as an operator presses it at a moment of their choosing; then
+// writes "helper-after" in the console's colour of that moment, as the next program in the
+// console would, and ends with the program's status.
 //   ctrl_break_helper TRIGGER_FILE PROGRAM [ARGUMENT...]
 // The Ctrl-Break goes to the console's process group as Windows sends it. A console that
 // cannot send one from a program (wine's, which sends only Ctrl-C, as SIGINT) gets it
@@ -60,6 +62,8 @@ void AppendQuoted(const std::string& argument, std::string& command) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   SetConsoleCtrlHandler(LetPass, TRUE);
+  SetConsoleTextAttribute(GetStdHandle(STD_OUTPUT_HANDLE),
+                          FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY);
   std::string command;
   for (int i = 2; i < argc; ++i) AppendQuoted(argv[i], command);
   STARTUPINFOA startup{};
@@ -76,6 +80,9 @@ int main(int argc, char** argv) {
     }
   }
   WaitForSingleObject(process.hProcess, INFINITE);
+  const char marker[] = "\r\nhelper-after\r\n";
+  DWORD written = 0;
+  WriteConsoleA(GetStdHandle(STD_OUTPUT_HANDLE), marker, sizeof marker - 1, &written, nullptr);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
   return static_cast<int>(status);
