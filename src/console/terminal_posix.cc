@@ -153,7 +153,11 @@ class PosixTerminal final : public Terminal {
     if (output_.gone()) return {KeyStatus::kEnded};
     return keys_.Read(timeout_ms, [this](int ms) { return ReadByte(ms); });
   }
-  void DiscardInput() override { tcflush(fd_, TCIFLUSH); }
+  void DiscardInput() override {
+    // A flush from the background would stop the program (SIGTTOU); there the typed keys are
+    // the shell's anyway.
+    if (OwnsTerminal()) tcflush(fd_, TCIFLUSH);
+  }
   void WaitUntil(Clock::time_point deadline) override {
     // Held bytes go out while the program waits anyway.
     while (!background_ && output_.Busy() && !host::BreakRequested()) {
@@ -208,6 +212,9 @@ class PosixTerminal final : public Terminal {
 
  private:
   bool InForeground() const { return tcgetpgrp(fd_) == getpgrp(); }
+  // True while the program may write on the terminal and change its modes: not continued in
+  // the background, and its process group the terminal's foreground now.
+  bool OwnsTerminal() const { return !background_ && !output_.gone() && InForeground(); }
 
   // The next typed byte, waiting at most `timeout_ms` (negative: no limit); a terminal event
   // ends the wait, and held output goes out meanwhile. Keys cannot be read in the background:
