@@ -335,6 +335,26 @@ TEST(ConfigModeTest, AHeadlessAnswerIsNeverStoredShortened) {
   }
 }
 
+// Headless, an answer longer than a line holds (126 characters) fails its question and the
+// next line is asked for: cut, a path would name another board's folder. One of exactly 126
+// characters is taken whole.
+TEST(ConfigModeTest, AHeadlessAnswerLongerThanALineFailsItsQuestion) {
+  const auto path = [](std::size_t length) { return "/" + std::string(length - 2, 'p') + "/"; };
+  struct Case {
+    std::size_t length;
+    bool taken;
+  } cases[] = {{126, true}, {127, false}, {300, false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto result = RunHeadless({"-c"}, dir.path(), path(c.length) + "\n/srv/good/\nA\n999\n");
+    EXPECT_EQ(result.status, 0) << c.length;
+    // Taken, the answer stands; else "/srv/good/" answers the first question. The flag
+    // question then fails "/srv/good/", or the first answer's next line is "A".
+    const std::string first = c.taken ? path(c.length) : "/srv/good/";
+    EXPECT_EQ(SettingsText(dir.path()), first + "\r\nA\r\n999\r\n" + kLegend) << c.length;
+  }
+}
+
 TEST(ConfigModeTest, PointsBelowTheBalanceRangeFail) {
   TempDir dir;
   const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nZ\n-32769\n-32768\n");

@@ -61,11 +61,27 @@ TEST(LineEditorTest, EditingKeys) {
   }
 }
 
+// A line holds at most 126 characters; one typed past them is ignored, and the line says it
+// was cut, until the next line begins.
 TEST(LineEditorTest, AtMost126Characters) {
+  struct Case {
+    std::size_t typed;
+    std::string line;
+    bool cut;
+  } cases[] = {
+      {125, std::string(125, 'q'), false},
+      {126, std::string(126, 'q'), false},
+      {127, std::string(126, 'q'), true},
+      {300, std::string(126, 'q'), true},
+  };
   LineEditor editor;
-  const std::string typed(130, 'q');
-  EXPECT_EQ(Type(editor, Chars(typed) + std::vector<Key>{13}), std::string(126, 'q'));
+  for (const Case& c : cases) {
+    EXPECT_EQ(Type(editor, Chars(std::string(c.typed, 'q')) + std::vector<Key>{13}), c.line)
+        << c.typed;
+    EXPECT_EQ(editor.cut(), c.cut) << c.typed;
+  }
   // Erasing one makes room for one more.
+  const std::string typed(130, 'q');
   EXPECT_EQ(Type(editor, Chars(typed) + std::vector<Key>{8} + Chars("rs") + std::vector<Key>{13}),
             std::string(125, 'q') + "r");
 }

@@ -110,12 +110,13 @@ TEST(ShellTest, StoppedTwiceDuringThePass) {
 // a board's node holds locked. Every record stays whole.
 TEST(ShellTest, ABreakAfterBgEndsTheProgramWithoutTheTerminal) {
   enum class Where { kPass, kPrompt, kLockWait };
-  const std::pair<Where, const char*> wheres[] = {
-      {Where::kPass, "the pass"}, {Where::kPrompt, "a prompt"}, {Where::kLockWait, "the lock wait"}};
+  const std::pair<Where, const char*> wheres[] = {{Where::kPass, "the pass"},
+                                                  {Where::kPrompt, "a prompt"},
+                                                  {Where::kLockWait, "the lock wait"}};
   for (const auto& [where, what] : wheres) {
     // The break a while after the `bg`, or at once, before the program has looked.
-    for (const auto& [sig, after_ms] : {std::pair{SIGTERM, 200}, {SIGINT, 200}, {SIGHUP, 200},
-                                        {SIGTERM, 0}}) {
+    for (const auto& [sig, after_ms] :
+         {std::pair{SIGTERM, 200}, {SIGINT, 200}, {SIGHUP, 200}, {SIGTERM, 0}}) {
       Board board(ManyUsers(where == Where::kLockWait ? 20 : 400));
       std::optional<testing_support::LockHolder> node;
       if (where == Where::kLockWait) {
@@ -126,9 +127,9 @@ TEST(ShellTest, ABreakAfterBgEndsTheProgramWithoutTheTerminal) {
       std::vector<std::string> args = {board.DataPath(), "Z", "9"};
       if (where == Where::kPrompt) args = {"-c"};
       PtySession s(args, board.path(), AsJob());
-      const char* shown = where == Where::kPrompt ? "Enter the path" : where == Where::kPass
-                                                                          ? "user 20"
-                                                                          : "user 5";
+      const char* shown = where == Where::kPrompt ? "Enter the path"
+                          : where == Where::kPass ? "user 20"
+                                                  : "user 5";
       ASSERT_TRUE(s.WaitForText(shown)) << what << "\n" << s.Dump();
       s.ReadFor(100);
       s.Signal(SIGTSTP);
@@ -140,8 +141,8 @@ TEST(ShellTest, ABreakAfterBgEndsTheProgramWithoutTheTerminal) {
       s.Signal(SIGCONT);
       if (after_ms > 0) s.ReadFor(after_ms);
       s.Signal(sig);
-      EXPECT_TRUE(s.EndsWithoutReading(1000)) << what << ", signal " << sig << ": "
-                                              << (s.Stopped() ? "stopped" : "still running");
+      EXPECT_TRUE(s.EndsWithoutReading(1000))
+          << what << ", signal " << sig << ": " << (s.Stopped() ? "stopped" : "still running");
       const auto result = s.WaitExit(5000);
       EXPECT_EQ(result.status, 255) << what << ", signal " << sig;
       EXPECT_EQ(s.raw(), before) << what << ", signal " << sig << ": written after the bg";
@@ -149,7 +150,8 @@ TEST(ShellTest, ABreakAfterBgEndsTheProgramWithoutTheTerminal) {
       const auto bytes = board.UserFile();
       ASSERT_EQ(bytes.size(), board.Original().size());
       for (std::size_t r = 0; r < bytes.size(); r += testing_support::kRecordBytes) {
-        const std::int16_t balance = static_cast<std::int16_t>(bytes[r + 291] | bytes[r + 292] << 8);
+        const std::int16_t balance =
+            static_cast<std::int16_t>(bytes[r + 291] | bytes[r + 292] << 8);
         const std::int16_t was =
             static_cast<std::int16_t>(board.Original()[r + 291] | board.Original()[r + 292] << 8);
         EXPECT_TRUE(balance == 9 || balance == was) << what << ": record " << r / 2389;

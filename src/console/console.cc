@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "console/line_editor.h"
 #include "console/pace.h"
@@ -172,7 +173,11 @@ std::string ReadLine() {
         AnswerBreak();
         break;
     }
-    for (const Edit& edit : c.editor.Feed(read.key)) {
+    const std::vector<Edit> edits = c.editor.Feed(read.key);
+    // On a terminal the line stops taking characters at its end, as the echo shows. Headless
+    // nobody sees it: a line cut there would name another path, so it is never taken.
+    if (c.editor.cut() && !c.terminal->ShowsScreen()) c.line_whole = false;
+    for (const Edit& edit : edits) {
       switch (edit.kind) {
         case Edit::Kind::kAppend:
           c.screen.Write(std::string_view(reinterpret_cast<const char*>(&edit.ch), 1));

@@ -34,8 +34,11 @@ std::vector<Edit> LineEditor::Feed(Key key) {
       edits.push_back({Edit::Kind::kFinish});
       break;
     default:
-      if (key >= 32 && key <= 255 && line_.size() < kMaxLength) {
+      if (key < 32 || key > 255) break;
+      if (line_.size() < kMaxLength) {
         Append(static_cast<std::uint8_t>(key), edits);
+      } else {
+        cut_ = true;
       }
   }
   return edits;
