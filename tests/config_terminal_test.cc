@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ using testing_support::PtySession;
 using testing_support::ReadBytes;
 using testing_support::RunHeadless;
 using testing_support::TempDir;
+using testing_support::Trimmed;
 using testing_support::WriteBytes;
 
 const std::string kTitle = "                      Configuration Mode!";
@@ -353,6 +355,50 @@ TEST(ConfigModeTest, AHeadlessAnswerLongerThanALineFailsItsQuestion) {
     const std::string first = c.taken ? path(c.length) : "/srv/good/";
     EXPECT_EQ(SettingsText(dir.path()), first + "\r\nA\r\n999\r\n" + kLegend) << c.length;
   }
+}
+
+// Over a slow or jittery link a key's escape sequence may come in pieces: F5, a cursor key and
+// F1 split some time after their start are still ignored whole, and nothing of their tails
+// lands in the answer. A lone Escape still erases the line at once.
+TEST(ConfigModeTest, KeysWhoseSequencesArriveInPiecesAreIgnoredWhole) {
+  struct Case {
+    const char* what;
+    std::string start;
+    std::string rest;
+  } cases[] = {
+      {"F5", "\x1b[1", "5~"},
+      {"a cursor key", "\x1b[", "A"},
+      {"F1", "\x1bO", "P"},
+  };
+  for (const Case& c : cases) {
+    for (const int gap_ms : {120, 400}) {
+      TempDir dir;
+      PtySession s({"-c"}, dir.path());
+      ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+      s.Send("/srv/");
+      ASSERT_TRUE(s.WaitForRow(5, kPathPrompt + "/srv/"));
+      s.Send(c.start);
+      s.ReadFor(gap_ms);
+      s.Send(c.rest);
+      s.Send("board/\rZ\r5\r");
+      EXPECT_EQ(s.WaitExit().status, 0) << c.what << " split after " << gap_ms << " ms";
+      EXPECT_EQ(SettingsText(dir.path()), "/srv/board/\r\nZ\r\n5\r\n" + kLegend)
+          << c.what << " split after " << gap_ms << " ms";
+    }
+  }
+  // The lone Escape acts long before a begun sequence would give up on its rest (1 s).
+  TempDir dir;
+  PtySession s({"-c"}, dir.path());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  s.Send("/wrong/");
+  ASSERT_TRUE(s.WaitForRow(5, kPathPrompt + "/wrong/"));
+  const auto sent = std::chrono::steady_clock::now();
+  s.Send("\x1b");
+  ASSERT_TRUE(s.WaitForRow(5, Trimmed(kPathPrompt), 2000)) << s.Dump();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
+  s.Send("/srv/\rZ\r5\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(SettingsText(dir.path()), "/srv/\r\nZ\r\n5\r\n" + kLegend);
 }
 
 TEST(ConfigModeTest, PointsBelowTheBalanceRangeFail) {

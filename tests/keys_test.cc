@@ -85,12 +85,22 @@ TEST(KeyDecoderTest, PendingWhileASequenceIsStarted) {
   EXPECT_FALSE(d.Pending());
   d.Feed(0x1B);
   EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kEscapeWaitMs) << "a lone Escape acts at once";
   d.Feed('[');
   EXPECT_TRUE(d.Pending());
-  d.Feed('A');
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs) << "a begun sequence waits for its rest";
+  d.Feed('1');
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs);
+  d.Feed('~');
+  EXPECT_FALSE(d.Pending());
+  d.Feed(0x1B);
+  d.Feed('O');
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs);
+  d.Feed('P');
   EXPECT_FALSE(d.Pending());
   d.Feed(0xC3);
   EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kCharacterWaitMs);
 }
 
 // What a KeyReader hands out for bytes that arrive with no pause between them, until they run

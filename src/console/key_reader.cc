@@ -9,7 +9,7 @@ KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte
     return {KeyStatus::kKey, key};
   }
   for (;;) {
-    const int got = read_byte(keys_.Pending() ? KeyDecoder::kSequenceWaitMs : timeout_ms);
+    const int got = read_byte(keys_.Pending() ? keys_.WaitMs() : timeout_ms);
     std::optional<Key> key;
     switch (got) {
       case host::kByteInterrupted:

@@ -1,7 +1,8 @@
 #pragma once
 // Keys from a source of typed bytes, for the terminals that get bytes (an ANSI terminal,
-// standard input): the bytes go through a KeyDecoder, and a started sequence waits for its
-// next byte only briefly, so that a lone Escape is told from a cursor key.
+// standard input): the bytes go through a KeyDecoder. An Escape waits for its next byte only
+// briefly, so that a lone Escape is told from a cursor key; a sequence begun past its Escape
+// waits longer for its rest, which a slow link may deliver in pieces.
 
 #include <functional>
 #include <optional>

@@ -22,15 +22,29 @@ class KeyDecoder {
   /// Typed characters above ASCII arrive in `charset`.
   explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
 
-  /// How long a started sequence may wait for its next byte before it counts as complete.
-  static constexpr int kSequenceWaitMs = 50;
+  /// How long an Escape waits for a byte that makes it the start of a sequence: a lone Escape
+  /// is the key that erases the line, and must act at once.
+  static constexpr int kEscapeWaitMs = 50;
+  /// How long the rest of a sequence begun past its Escape (ESC [, ESC O) is waited for: over a
+  /// slow or jittery link a function key's bytes may come in pieces, and a tail taken for typed
+  /// characters would land in the answer.
+  static constexpr int kSequenceRestWaitMs = 1000;
+  /// How long a UTF-8 character waits for its next byte.
+  static constexpr int kCharacterWaitMs = 50;
 
   /// Takes the next byte from the terminal; gives a key when one is complete.
   std::optional<Key> Feed(std::uint8_t b);
-  /// No byte came within kSequenceWaitMs: gives the Escape key if a lone Escape was pending.
+  /// No byte came within WaitMs: gives the Escape key if a lone Escape was pending.
   std::optional<Key> TimedOut();
-  /// True while a sequence is started, so the next byte must be awaited only briefly.
+  /// True while a sequence is started, so the next byte is awaited for a while only.
   bool Pending() const { return state_ != State::kGround; }
+  /// How long the next byte of a started sequence is awaited before the sequence counts as
+  /// complete (see TimedOut).
+  int WaitMs() const {
+    return state_ == State::kEscape ? kEscapeWaitMs
+           : state_ == State::kUtf8 ? kCharacterWaitMs
+                                    : kSequenceRestWaitMs;
+  }
   /// True when a typed character was dropped since the last call, because the PC character set
   /// cannot hold it or it came broken; the note is taken with the call.
   bool TakeDropped() {
