@@ -13,7 +13,7 @@ trap 'echo "scripts/test.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
           clang-format clang clang-tidy libclang-rt-14-dev dpkg-dev mandoc man-db lintian
           g++-mingw-w64-x86-64-posix wine64 googletest
-          g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user file)
+          g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user file strace)
 bash scripts/need_packages.sh "${packages[@]}"
 
 jobs=$(nproc)

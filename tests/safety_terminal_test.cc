@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/codes.h"
 #include "support/board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
@@ -362,6 +363,38 @@ TEST(SafetyTest, AWriteCutShortLeavesTheRecordAsItWas) {
     testing_support::PutPoints(want, 0, 4660);
     EXPECT_EQ(board.UserFile(), want) << "limit " << into << " bytes into record 1";
   }
+}
+
+// The undo of a cut write fails too (an I/O error seeded into its write): the record may hold
+// part of the new bytes, here the balance's new low byte beside its old high byte, so the run
+// ends with the undo's own code and a report of its own place, told apart from a clean undo's.
+TEST(SafetyTest, AFailedUndoIsReportedApartFromACleanOne) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace seeds the I/O error";
+  const std::vector<FixtureUser> users = {{"Ada", 120, {{kZ, 1}}}, {"Bram", 0x0C0C, {{kZ, 1}}}};
+  constexpr std::size_t kRecord = testing_support::kRecordBytes;
+  // The writes: record 0 whole; record 1's first 292 bytes, then its rest refused by the file
+  // size limit; then the undo of those 292 bytes, the fourth, which fails.
+  StartOptions failing_undo;
+  failing_undo.launcher = "/usr/bin/strace";
+  failing_undo.launcher_args = {
+      "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:error=EIO:when=4"};
+  Board clean(users);
+  const auto undone = RunHeadless({clean.DataPath(), "Z", "4660"}, clean.path(), {}, kRecord + 292);
+  Board board(users);
+  const auto failed = RunHeadless({board.DataPath(), "Z", "4660"}, board.path(), {}, kRecord + 292,
+                                  60000, failing_undo);
+  EXPECT_EQ(undone.status, 101);
+  EXPECT_TRUE(testing_support::IsReport(undone.out, 101)) << undone.out;
+  EXPECT_EQ(failed.status, host::kGeneralFailure) << failed.out;
+  EXPECT_TRUE(testing_support::IsReport(failed.out, host::kGeneralFailure)) << failed.out;
+  // Past the code, the reports name different places.
+  ASSERT_GT(failed.out.size(), 21u);
+  EXPECT_NE(failed.out.substr(21), undone.out.substr(21));
+  auto want = board.Original();
+  testing_support::PutPoints(want, 0, 4660);
+  EXPECT_EQ(clean.UserFile(), want) << "after a clean undo record 1 is as it was";
+  want[kRecord + 291] = 4660 & 0xFF;
+  EXPECT_EQ(board.UserFile(), want) << "the undo failed: the new low byte stayed";
 }
 
 // With too little memory for the screen of a huge terminal, the run ends with the report for

@@ -83,7 +83,8 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   ASSERT_EQ(file.SeekRecord(1), host::kOk);
   ASSERT_EQ(file.ReadRecord(again, ended), host::kOk);
   EXPECT_EQ(again.bytes, r1.bytes) << "seek and read give the record again";
-  ASSERT_EQ(file.RewriteRecord(1, -7, again), host::kOk);
+  bool undo_failed = true;
+  ASSERT_EQ(file.RewriteRecord(1, -7, again, undo_failed), host::kOk);
   EXPECT_EQ(again.FilePoints(), -7) << "the record rewritten is handed back";
   ASSERT_EQ(file.ReadRecord(r0, ended), host::kOk);
   EXPECT_FALSE(ended) << "after a rewrite the position is the next record";
@@ -184,7 +185,8 @@ TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
   bool ended = false;
   ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
   EXPECT_TRUE(ended) << "past the end nothing is read";
-  EXPECT_EQ(file.RewriteRecord(5, 1, r), host::kPartialRecord) << "nor written";
+  bool undo_failed = false;
+  EXPECT_EQ(file.RewriteRecord(5, 1, r, undo_failed), host::kPartialRecord) << "nor written";
   EXPECT_EQ(ReadBytes(path), UserFileBytes({{"one", 1, {}}}));
   EXPECT_EQ(file.Close(), host::kOk);
   EXPECT_EQ(file.Close(), host::kFileNotOpen) << "closing a closed file";
@@ -194,7 +196,8 @@ TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
 // be made to store only part of its bytes, as a disk at its size limit does.
 class CallLog final : public testing_support::ForwardingFile {
  public:
-  explicit CallLog(std::size_t first_write_stores = 0) : cut_at_(first_write_stores) {}
+  explicit CallLog(std::size_t first_write_stores = 0, bool undo_fails = false)
+      : cut_at_(first_write_stores), undo_fails_(undo_fails) {}
   host::IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
                       std::size_t& got) override {
     calls_.push_back("ReadAt " + std::to_string(offset));
@@ -207,6 +210,10 @@ class CallLog final : public testing_support::ForwardingFile {
       const std::size_t part = std::exchange(cut_at_, 0);
       (void)ForwardingFile::WriteAllAt(offset, bytes.substr(0, part), stored);
       return host::kShortWrite;
+    }
+    if (std::exchange(undo_fails_, false)) {
+      stored = 0;
+      return host::kGeneralFailure;
     }
     return ForwardingFile::WriteAllAt(offset, bytes, stored);
   }
@@ -222,6 +229,7 @@ class CallLog final : public testing_support::ForwardingFile {
 
  private:
   std::size_t cut_at_;
+  bool undo_fails_;
   std::vector<std::string> calls_;
 };
 
@@ -236,30 +244,43 @@ TEST_F(UserFileTest, ARewriteHoldsTheRecordsLockFromTheReReadToTheLastWrite) {
   struct Case {
     const char* what;
     std::size_t first_write_stores;  // 0: the write stores everything
+    bool undo_fails;
     host::IoCode code;
     std::vector<std::string> calls;
   } cases[] = {
       {"a plain write",
        0,
+       false,
        host::kOk,
        {"Lock " + whole, "ReadAt " + at, "WriteAllAt " + whole, "Unlock " + whole}},
       {"a write cut inside the balance, and its undo",
        292,
+       false,
        host::kShortWrite,
+       {"Lock " + whole, "ReadAt " + at, "WriteAllAt " + whole, "WriteAllAt " + at + " 292",
+        "Unlock " + whole}},
+      {"a write cut inside the balance, and an undo that fails",
+       292,
+       true,
+       host::kGeneralFailure,
        {"Lock " + whole, "ReadAt " + at, "WriteAllAt " + whole, "WriteAllAt " + at + " 292",
         "Unlock " + whole}},
   };
   for (const Case& c : cases) {
     WriteBytes(path, UserFileBytes(users));
-    CallLog log(c.first_write_stores);
+    CallLog log(c.first_write_stores, c.undo_fails);
     UserFile file(log);
     file.Bind(path);
     ASSERT_EQ(file.Open(), host::kOk);
     UserRecord record;
-    EXPECT_EQ(file.RewriteRecord(1, 500, record), c.code) << c.what;
+    bool undo_failed = !c.undo_fails;
+    EXPECT_EQ(file.RewriteRecord(1, 500, record, undo_failed), c.code) << c.what;
+    EXPECT_EQ(undo_failed, c.undo_fails) << c.what;
     EXPECT_EQ(log.calls(), c.calls) << c.what;
     auto want = UserFileBytes(users);
     if (c.code == host::kOk) testing_support::PutPoints(want, testing_support::kRecordBytes, 500);
+    // The undo failed: the first 292 bytes stayed, the balance's new low byte among them.
+    if (c.undo_fails) want[testing_support::kRecordBytes + 291] = 500 & 0xFF;
     EXPECT_EQ(ReadBytes(path), want) << c.what;
     ASSERT_EQ(file.Close(), host::kOk);
   }
@@ -281,7 +302,8 @@ TEST_F(UserFileTest, ARecordCutShortBeforeItsRewriteIsNotWritten) {
   ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
   const auto cut_at = static_cast<off_t>(testing_support::kRecordBytes + 1000);
   ASSERT_EQ(truncate(path.c_str(), cut_at), 0);
-  EXPECT_EQ(file.RewriteRecord(1, 500, record), host::kPartialRecord);
+  bool undo_failed = false;
+  EXPECT_EQ(file.RewriteRecord(1, 500, record, undo_failed), host::kPartialRecord);
   struct stat facts {};
   ASSERT_EQ(stat(path.c_str(), &facts), 0);
   EXPECT_EQ(facts.st_size, cut_at) << "the file was not extended";

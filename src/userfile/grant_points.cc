@@ -69,8 +69,15 @@ PassOutcome WalkUserFile(UserFile& file, std::string_view FlagText, std::int16_t
     ShowRecord(record, flag_set, Points);
     if (flag_set) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
-      const auto rewrite = [&] { return file.RewriteRecord(RecordIndex, Points, record); };
-      if (Stops(WaitingForLocks(rewrite), outcome)) return outcome;
+      bool undo_failed = false;
+      const auto rewrite = [&] {
+        return file.RewriteRecord(RecordIndex, Points, record, undo_failed);
+      };
+      const host::IoCode code = WaitingForLocks(rewrite);
+      // A cut write that could not be put back has a report of its own place: unlike after a
+      // clean undo, the record may hold part of the new bytes.
+      if (undo_failed && Stops(code, outcome)) return outcome;
+      if (Stops(code, outcome)) return outcome;
     }
     console::Pause(kPauseMs);
   }

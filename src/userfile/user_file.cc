@@ -66,17 +66,20 @@ IoCode UserFile::SeekRecord(std::int64_t n) {
   return kOk;
 }
 
-IoCode UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record) {
+IoCode UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record,
+                               bool& undo_failed) {
+  undo_failed = false;
   if (!file_.IsOpen()) return host::kFileNotOpen;
   const std::int64_t offset = OffsetOf(n);
   constexpr auto kLength = static_cast<std::int64_t>(kRecordSize);
   if (const IoCode code = file_.Lock(offset, kLength); code != kOk) return code;
-  const IoCode code = RewriteLocked(offset, points, record);
+  const IoCode code = RewriteLocked(offset, points, record, undo_failed);
   file_.Unlock(offset, kLength);
   return code;
 }
 
-IoCode UserFile::RewriteLocked(std::int64_t offset, std::int16_t points, UserRecord& record) {
+IoCode UserFile::RewriteLocked(std::int64_t offset, std::int16_t points, UserRecord& record,
+                               bool& undo_failed) {
   std::size_t got = 0;
   if (const IoCode code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
   if (got < kRecordSize) return host::kPartialRecord;
@@ -89,7 +92,11 @@ IoCode UserFile::RewriteLocked(std::int64_t offset, std::int16_t points, UserRec
   // below the point where it stopped were stored, so they can be stored again.
   if (stored > 0) {
     std::size_t restored = 0;
-    (void)file_.WriteAllAt(offset, BytesOf(as_read).substr(0, stored), restored);
+    const IoCode undo = file_.WriteAllAt(offset, BytesOf(as_read).substr(0, stored), restored);
+    if (undo != kOk) {
+      undo_failed = true;
+      return undo;
+    }
   }
   return code;
 }

@@ -41,14 +41,16 @@ class UserFile {
   /// holds locked is left alone: host::kLockViolation, to be tried again. A write that stores
   /// part of the record and then fails (a file size limit, a quota, a full disk under a sparse
   /// file) is undone: the stored part is written back from the copy just read, so the record is
-  /// exactly as it was, and the write's code (most often host::kShortWrite) is returned. The
-  /// position for ReadRecord stays where it was.
-  [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record);
+  /// exactly as it was, and the write's code (most often host::kShortWrite) is returned. When
+  /// that undo fails too, `undo_failed` is set and the undo's code is returned: the record may
+  /// then hold part of the new bytes. The position for ReadRecord stays where it was.
+  [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record,
+                                           bool& undo_failed);
   [[nodiscard]] host::IoCode Close();
 
  private:
   [[nodiscard]] host::IoCode RewriteLocked(std::int64_t offset, std::int16_t points,
-                                           UserRecord& record);
+                                           UserRecord& record, bool& undo_failed);
 
   host::File& file_;
   std::string name_;

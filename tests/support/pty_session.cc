@@ -65,6 +65,7 @@ std::vector<char*> Argv(const std::vector<std::string>& args, const StartOptions
   launcher = options.launcher;
   std::vector<char*> argv;
   if (!launcher.empty()) argv.push_back(launcher.data());
+  for (const std::string& a : options.launcher_args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(program.data());
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -47,6 +47,8 @@ struct StartOptions {
   /// The program to run instead of talquil, and what starts it (such as wine), if anything.
   std::string program;
   std::string launcher;
+  /// The launcher's own arguments, before the program (such as strace's).
+  std::vector<std::string> launcher_args;
   /// Standard output goes to the terminal too, not to a pipe of its own: a Windows program
   /// under wine has a console only when its standard output is the terminal.
   bool output_on_terminal = false;
