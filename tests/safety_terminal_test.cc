@@ -397,6 +397,42 @@ TEST(SafetyTest, AFailedUndoIsReportedApartFromACleanOne) {
   EXPECT_EQ(board.UserFile(), want) << "the undo failed: the new low byte stayed";
 }
 
+// A user file that is a device is refused at its opening with code 5, before any record is
+// read, on a terminal and headless: /dev/zero would give zero records without end, /dev/null
+// none at all. A FIFO keeps its code 25.
+TEST(SafetyTest, AUserFileThatIsADeviceIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    const char* device;  // nullptr: a FIFO
+    int code;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero", 5}, {"/dev/null", "/dev/null", 5}, {"a FIFO", nullptr, 25}};
+  for (const Case& c : cases) {
+    for (const bool on_terminal : {true, false}) {
+      TempDir dir;
+      ASSERT_EQ(mkdir(dir.File("data").c_str(), 0755), 0);
+      const std::string user_file = dir.File("data/user.lst");
+      if (c.device != nullptr) {
+        ASSERT_EQ(symlink(c.device, user_file.c_str()), 0);
+      } else {
+        ASSERT_EQ(mkfifo(user_file.c_str(), 0644), 0);
+      }
+      const std::vector<std::string> args = {dir.File("data/"), "Z", "500"};
+      testing_support::RunResult result;
+      if (on_terminal) {
+        PtySession s(args, dir.path(), 80, 25);
+        result = s.WaitExit(5000);
+        EXPECT_EQ(testing_support::Trimmed(s.Text(28, 10, 30)), "")
+            << c.what << ": no record was shown";
+      } else {
+        result = RunHeadless(args, dir.path(), {}, -1, 5000);
+      }
+      EXPECT_EQ(result.status, c.code) << c.what << (on_terminal ? " on a terminal" : " headless");
+      EXPECT_TRUE(testing_support::IsReport(result.out, c.code)) << c.what << ": " << result.out;
+    }
+  }
+}
+
 // With too little memory for the screen of a huge terminal, the run ends with the report for
 // 8 (not enough memory) and the terminal given back; a resize to such a size keeps the screen
 // there is, and the pass goes on.

@@ -1,7 +1,9 @@
 #include "userfile/user_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -149,6 +151,14 @@ TEST_F(UserFileTest, OpenFailures) {
   WriteBytes(readonly, UserFileBytes({{"one", 1, {{26, 1}}}}));
   ASSERT_EQ(chmod(readonly.c_str(), 0444), 0);
   ASSERT_EQ(mkdir(dir_.File("adir").c_str(), 0755), 0);
+  // A socket, as a board's daemon may leave one where its files are.
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir_.File("sock.lst");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   struct Case {
     const char* what;
     std::string path;
@@ -158,6 +168,9 @@ TEST_F(UserFileTest, OpenFailures) {
       {"missing directory", dir_.File("nodir/user.lst"), host::kPathNotFound},
       {"read-only file, also for the superuser", readonly, host::kAccessDenied},
       {"a directory", dir_.File("adir"), host::kAccessDenied},
+      {"a device that never ends", "/dev/zero", host::kAccessDenied},
+      {"a device that is always empty", "/dev/null", host::kAccessDenied},
+      {"a socket", socket_path, host::kAccessDenied},
   };
   for (const Case& c : cases) {
     HostFile host;
@@ -168,6 +181,7 @@ TEST_F(UserFileTest, OpenFailures) {
     EXPECT_EQ(file.ReadRecord(*std::make_unique<UserRecord>(), ended), host::kFileNotOpen)
         << c.what << ": a failed open leaves the file closed";
   }
+  close(listener);
   HostFile host;
   UserFile unbound(host);
   EXPECT_EQ(unbound.Open(), host::kFileNotBound);

@@ -54,10 +54,9 @@ TEST_F(WindowsFileTest, OpenFailuresGiveTheWindowsCodes) {
     std::string name;
     int code;
   } cases[] = {
-      {"missing file", File("user.lst"), 2},
-      {"missing folder", File("nowhere\\user.lst"), 3},
-      {"read-only file", File("ro.lst"), 5},
-      {"a folder", File("adir"), 5},
+      {"missing file", File("user.lst"), 2}, {"missing folder", File("nowhere\\user.lst"), 3},
+      {"read-only file", File("ro.lst"), 5}, {"a folder", File("adir"), 5},
+      {"the NUL device", "NUL", 5},
   };
   for (const Case& c : cases) {
     host::HostFile host;

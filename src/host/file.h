@@ -62,6 +62,9 @@ class File {
   [[nodiscard]] virtual IoCode Position(std::int64_t& position) = 0;
   /// True when the file has no write permission bit at all: marked read-only for everyone.
   virtual bool MarkedReadOnly() = 0;
+  /// True when the file is a character or block device or a socket (/dev/zero, /dev/null, a
+  /// disk, NUL on Windows): no file of records, and reading one may never end.
+  virtual bool IsDevice() = 0;
   /// Closes the file; it counts as closed afterwards in any case.
   [[nodiscard]] virtual IoCode Close() = 0;
 };
@@ -99,6 +102,7 @@ class HostFile final : public File {
   [[nodiscard]] IoCode Seek(std::int64_t position) override;
   [[nodiscard]] IoCode Position(std::int64_t& position) override;
   bool MarkedReadOnly() override;
+  bool IsDevice() override;
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
   [[nodiscard]] IoCode TakeOwnership(const FileFacts& facts);

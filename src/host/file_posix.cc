@@ -25,6 +25,11 @@ IoCode CodeOfErrno() {
 
 // A missing file is told from a missing folder on its way by a look at that folder.
 IoCode CodeOfOpenError(int error, const std::string& name) {
+  // A socket cannot be opened as a file: it is refused as access denied, as a device is.
+  if (error == ENXIO) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return kAccessDenied;
+  }
   if (error != ENOENT) return IoCodeOfError(error);
   const std::string folder = FolderOf(name);
   if (folder.empty() || folder == "/") return kFileNotFound;
@@ -193,6 +198,12 @@ IoCode HostFile::Lock(std::int64_t offset, std::int64_t length) {
 
 void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
   (void)ChangeLock(handle_, F_UNLCK, offset, length);
+}
+
+bool HostFile::IsDevice() {
+  struct stat st {};
+  return fstat(handle_, &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 bool HostFile::MarkedReadOnly() {

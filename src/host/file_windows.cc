@@ -216,6 +216,11 @@ void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
   UnlockFileEx(handle_, 0, static_cast<DWORD>(length), 0, &at);
 }
 
+bool HostFile::IsDevice() {
+  // NUL, CON, COM1 and their like; a pipe is no device.
+  return GetFileType(handle_) == FILE_TYPE_CHAR;
+}
+
 bool HostFile::MarkedReadOnly() {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileInformationByHandle(handle_, &info) &&

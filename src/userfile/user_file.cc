@@ -24,8 +24,9 @@ IoCode UserFile::Open() {
   if (const IoCode code = file_.Open(name_, host::FileAccess::kReadWrite); code != kOk) {
     return code;
   }
-  // A file marked read-only for everyone stays unchanged, whoever runs the program.
-  if (file_.MarkedReadOnly()) {
+  // A file marked read-only for everyone stays unchanged, whoever runs the program; a device
+  // holds no records, and reading one (/dev/zero) may never end.
+  if (file_.MarkedReadOnly() || file_.IsDevice()) {
     (void)file_.Close();
     return host::kAccessDenied;
   }

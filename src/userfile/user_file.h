@@ -24,7 +24,7 @@ class UserFile {
   void Bind(std::string name) { name_ = std::move(name), bound_ = true; }
   /// Opens the existing file for reading and writing at record 0: host::kFileNotBound before
   /// Bind. A file that no one may write (no write permission bit at all) is refused with
-  /// host::kAccessDenied, even for the superuser.
+  /// host::kAccessDenied, even for the superuser, and so is a device or a socket.
   [[nodiscard]] host::IoCode Open();
   /// Reads the next whole record. Where no byte of one remains, `ended` is set instead: the
   /// read looks at the file as it is then, so records appended meanwhile are still read. A

@@ -38,6 +38,7 @@ class ForwardingFile : public host::File {
     return file_.Position(position);
   }
   bool MarkedReadOnly() override { return file_.MarkedReadOnly(); }
+  bool IsDevice() override { return file_.IsDevice(); }
   [[nodiscard]] host::IoCode Close() override { return file_.Close(); }
 
  protected:
