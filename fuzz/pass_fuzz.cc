@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   userfile::UserFile users(disk);
   users.Bind(path);
   if (users.Open() != host::kOk) std::abort();
-  const userfile::PassOutcome outcome = userfile::WalkUserFile(users, flag, points);
+  userfile::PointsGrant grant(flag, points);
+  const userfile::PassOutcome outcome = userfile::WalkUserFile(users, grant);
   if (users.Close() != host::kOk || host::BreakRequested()) std::abort();
 
   const std::vector<std::uint8_t> after = Read(path);

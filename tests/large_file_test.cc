@@ -159,11 +159,14 @@ TEST(LargeUserFileTest, RecordsPast2And4GiBAreReadLockedAndRewrittenWhereTheySta
       // The lock lands on the record itself: while a node holds it, the rewrite is refused.
       NodeHoldingRecord node(path, n * kRecord);
       ASSERT_TRUE(node.locked()) << "record " << n;
-      EXPECT_EQ(file.RewriteRecord(n, -321, record, undo_failed), host::kLockViolation)
+      EXPECT_EQ(file.RewriteRecord(n, testing_support::SetBalance(-321), record, undo_failed),
+                host::kLockViolation)
           << "record " << n;
       EXPECT_EQ(BytesAt(path, n * kRecord, kRecordBytes), before) << "record " << n;
     }
-    ASSERT_EQ(file.RewriteRecord(n, -321, record, undo_failed), host::kOk) << "record " << n;
+    ASSERT_EQ(file.RewriteRecord(n, testing_support::SetBalance(-321), record, undo_failed),
+              host::kOk)
+        << "record " << n;
     auto want = before;
     testing_support::PutPoints(want, 0, -321);
     EXPECT_EQ(BytesAt(path, n * kRecord, kRecordBytes), want) << "record " << n;

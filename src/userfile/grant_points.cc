@@ -49,14 +49,13 @@ bool Stops(host::IoCode code, PassOutcome& outcome, int line = __builtin_LINE())
 
 }  // namespace
 
-PassOutcome WalkUserFile(UserFile& file, std::string_view FlagText, std::int16_t Points) {
+PassOutcome WalkUserFile(UserFile& file, RecordStep& step) {
   // The record's number in the file, wide enough for any user file: it leads the rewrite back
   // to the record just read.
   std::int64_t RecordIndex = -1;
-  // 0 names no flag: then no byte is tested and no record is rewritten.
-  const int FlagNumber = FlagNumberOf(FlagText);
   UserRecord record;
   PassOutcome outcome;
+  const UserFile::RecordChange change = [&step](UserRecord& r) { step.Change(r); };
 
   for (;;) {
     bool ended = false;
@@ -65,13 +64,11 @@ PassOutcome WalkUserFile(UserFile& file, std::string_view FlagText, std::int16_t
     if (ended) return {};
     ++RecordIndex;
 
-    const bool flag_set = FlagNumber != 0 && record.FlagSet(FlagNumber);
-    ShowRecord(record, flag_set, Points);
-    if (flag_set) {
+    if (step.Show(record)) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
       bool undo_failed = false;
       const auto rewrite = [&] {
-        return file.RewriteRecord(RecordIndex, Points, record, undo_failed);
+        return file.RewriteRecord(RecordIndex, change, record, undo_failed);
       };
       const host::IoCode code = WaitingForLocks(rewrite);
       // A cut write that could not be put back has a report of its own place: unlike after a
@@ -83,15 +80,45 @@ PassOutcome WalkUserFile(UserFile& file, std::string_view FlagText, std::int16_t
   }
 }
 
+PointsGrant::PointsGrant(std::string_view FlagText, std::int16_t Points)
+    : FlagText_(FlagText), Points_(Points), FlagNumber_(FlagNumberOf(FlagText)) {}
+
+void PointsGrant::ShowLabels() const {
+  std::string heading = "            Giving all users with flag ";
+  heading.append(FlagText_).append(" ").append(std::to_string(Points_)).append(" filepoints");
+  std::string flag_label(FlagText_);
+  flag_label.append(" Flag?        : ");
+  // The fourth label's "Ftps" is the program's own text, as operators know it: keep it.
+  ShowPanel(heading, {"User Name      : ", flag_label, "User Old Fpts  : ", "User New Ftps  : "});
+}
+
+bool PointsGrant::Show(const UserRecord& record) {
+  // Trailing blanks wipe what a longer value of the record before left on the panel.
+  constexpr std::string_view kAfterBalance = "            ";  // 12
+  constexpr std::string_view kAfterPoints = "      ";         // 6
+  const bool flag_set = FlagNumber_ != 0 && record.FlagSet(FlagNumber_);
+  console::SetTextColor(console::kYellow);
+  ShowValue(PanelRow::kFirst, record.Name(), BlanksAfterName(record.Name().size()));
+  ShowValue(PanelRow::kThird, record.FilePoints(), kAfterBalance);
+  ShowValue(PanelRow::kSecond, flag_set ? "Yes  " : "No   ", "");
+  if (flag_set) {
+    ShowValue(PanelRow::kFourth, Points_, kAfterPoints);
+  } else {
+    ShowValue(PanelRow::kFourth, record.FilePoints(), kAfterBalance);
+  }
+  return flag_set;
+}
+
 int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16_t Points,
                 host::File& file) {
-  ShowPanel(FlagText, Points);
+  PointsGrant grant(FlagText, Points);
+  grant.ShowLabels();
 
   UserFile users(file);
   users.Bind(std::string(DataPath) + "user.lst");
   Check(users.Open());
 
-  const PassOutcome outcome = WalkUserFile(users, FlagText, Points);
+  const PassOutcome outcome = WalkUserFile(users, grant);
   Check(outcome.code, outcome.line);
 
   Check(users.Close());

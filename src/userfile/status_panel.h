@@ -1,21 +1,29 @@
 #pragma once
-// The status panel of the pass: the heading that says what the pass grants, then four labelled
-// rows that show the record in hand, its name, whether its flag is set, its balance before and
-// after. Labels stand at column 10 and values at column 28 of rows 10 to 13.
+// The status panel of the pass: a heading, then four labelled rows that show the record in
+// hand. Labels stand at column 10 and values at column 28 of rows 10 to 13; what they say is
+// the pass's. Each value is followed by blanks that wipe a longer one of the record before.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
-
-#include "userfile/user_record.h"
 
 namespace userfile {
 
-/// The heading in magenta, then the four labels in light blue; `FlagText` leads the flag's.
-void ShowPanel(std::string_view FlagText, std::int16_t Points);
+/// The panel's rows, from the top.
+enum class PanelRow { kFirst = 10, kSecond = 11, kThird = 12, kFourth = 13 };
 
-/// The values of the record just read, in yellow: its name, its balance, whether its flag is
-/// set and its balance after the pass (`new_points` for a flagged record, else the balance).
-/// Each value is followed by blanks that wipe a longer one of the record before.
-void ShowRecord(const UserRecord& record, bool flag_set, std::int16_t new_points);
+/// The heading, in magenta, two rows below where the cursor stands, then the four labels in
+/// light blue.
+void ShowPanel(std::string_view heading, const std::array<std::string, 4>& labels);
+
+/// Shows `text` as the value of `row`, in the colour set last, followed by `blanks`.
+void ShowValue(PanelRow row, std::string_view text, std::string_view blanks);
+/// The same for a number, in decimal.
+void ShowValue(PanelRow row, long long value, std::string_view blanks);
+
+/// The blanks after a name: enough to wipe the longest name a board keeps (35 characters),
+/// and never fewer than 19.
+std::string_view BlanksAfterName(std::size_t name_length);
 
 }  // namespace userfile

@@ -67,25 +67,25 @@ IoCode UserFile::SeekRecord(std::int64_t n) {
   return kOk;
 }
 
-IoCode UserFile::RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record,
+IoCode UserFile::RewriteRecord(std::int64_t n, const RecordChange& change, UserRecord& record,
                                bool& undo_failed) {
   undo_failed = false;
   if (!file_.IsOpen()) return host::kFileNotOpen;
   const std::int64_t offset = OffsetOf(n);
   constexpr auto kLength = static_cast<std::int64_t>(kRecordSize);
   if (const IoCode code = file_.Lock(offset, kLength); code != kOk) return code;
-  const IoCode code = RewriteLocked(offset, points, record, undo_failed);
+  const IoCode code = RewriteLocked(offset, change, record, undo_failed);
   file_.Unlock(offset, kLength);
   return code;
 }
 
-IoCode UserFile::RewriteLocked(std::int64_t offset, std::int16_t points, UserRecord& record,
+IoCode UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change, UserRecord& record,
                                bool& undo_failed) {
   std::size_t got = 0;
   if (const IoCode code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
   if (got < kRecordSize) return host::kPartialRecord;
   const UserRecord as_read = record;
-  record.SetFilePoints(points);
+  change(record);
   std::size_t stored = 0;
   const IoCode code = file_.WriteAllAt(offset, BytesOf(record), stored);
   if (code == kOk) return kOk;

@@ -5,6 +5,7 @@
 // caller's check right after it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/codes.h"
@@ -35,21 +36,23 @@ class UserFile {
   [[nodiscard]] host::IoCode ReadRecord(UserRecord& record, bool& ended);
   /// Moves to the start of record `n`; past the end is allowed, and reads nothing there.
   [[nodiscard]] host::IoCode SeekRecord(std::int64_t n);
-  /// Rewrites record `n` in place with the balance `points`, under an exclusive lock on the
-  /// record's bytes: re-reads it into `record` just before writing, so bytes the board changed
-  /// since it was first read are kept, and changes only the balance. A record another program
-  /// holds locked is left alone: host::kLockViolation, to be tried again. A write that stores
-  /// part of the record and then fails (a file size limit, a quota, a full disk under a sparse
-  /// file) is undone: the stored part is written back from the copy just read, so the record is
-  /// exactly as it was, and the write's code (most often host::kShortWrite) is returned. When
-  /// that undo fails too, `undo_failed` is set and the undo's code is returned: the record may
-  /// then hold part of the new bytes. The position for ReadRecord stays where it was.
-  [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, std::int16_t points, UserRecord& record,
-                                           bool& undo_failed);
+  /// What a rewrite does to a record: edits the copy just re-read from the file.
+  using RecordChange = std::function<void(UserRecord&)>;
+  /// Rewrites record `n` in place under an exclusive lock on the record's bytes: re-reads it
+  /// into `record` just before writing, so bytes the board changed since it was first read are
+  /// kept, and applies `change` to that copy. A record another program holds locked is left
+  /// alone: host::kLockViolation, to be tried again. A write that stores part of the record and
+  /// then fails (a file size limit, a quota, a full disk under a sparse file) is undone: the
+  /// stored part is written back from the copy just read, so the record is exactly as it was,
+  /// and the write's code (most often host::kShortWrite) is returned. When that undo fails too,
+  /// `undo_failed` is set and the undo's code is returned: the record may then hold part of the
+  /// new bytes. The position for ReadRecord stays where it was.
+  [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, const RecordChange& change,
+                                           UserRecord& record, bool& undo_failed);
   [[nodiscard]] host::IoCode Close();
 
  private:
-  [[nodiscard]] host::IoCode RewriteLocked(std::int64_t offset, std::int16_t points,
+  [[nodiscard]] host::IoCode RewriteLocked(std::int64_t offset, const RecordChange& change,
                                            UserRecord& record, bool& undo_failed);
 
   host::File& file_;

@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "userfile/user_record.h"
 
 namespace testing_support {
 
@@ -31,5 +34,10 @@ std::vector<std::uint8_t> ExpectedAfterPass(const std::vector<FixtureUser>& user
                                             std::int16_t points);
 /// Puts `points` in the balance of the record that starts at `record` in `bytes`.
 void PutPoints(std::vector<std::uint8_t>& bytes, std::size_t record, std::int16_t points);
+
+/// A rewrite's change that sets the balance to `points`, as the pass's does.
+inline std::function<void(userfile::UserRecord&)> SetBalance(std::int16_t points) {
+  return [points](userfile::UserRecord& record) { record.SetFilePoints(points); };
+}
 
 }  // namespace testing_support
