@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 3:
         emu.Feed(renderer.Update(model));
+        model.TakeChanges();
         ExpectShows(emu, model, charset);
         break;
       case 4:
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   emu.Feed(renderer.Update(model));
+  model.TakeChanges();
   ExpectShows(emu, model, charset);
   return 0;
 }

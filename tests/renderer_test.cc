@@ -14,6 +14,13 @@ namespace {
 using testing_support::Emulator;
 using testing_support::Utf8;
 
+// An update as the console makes it: the renderer's bytes, then the screen's changes taken.
+std::string Sent(Renderer& renderer, Screen& model) {
+  std::string bytes = renderer.Update(model);
+  model.TakeChanges();
+  return bytes;
+}
+
 // Every cell the emulator shows must be the model's: its glyph, and for a visible glyph its
 // color and blink; and the cursor must stand where the model has it.
 void ExpectShows(const Emulator& emu, const Screen& model) {
@@ -74,7 +81,7 @@ TEST(RendererTest, ShowsTextColorsBlinkAndCursor) {
   model.SetColor(9);
   model.MoveCursor(70, 20);
   model.Write("wraps past the edge");
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   ExpectShows(emu, model);
 }
 
@@ -87,7 +94,7 @@ TEST(RendererTest, EveryByteShowsAsItsGlyph) {
     const char c = static_cast<char>(b);
     model.Write(std::string_view(&c, 1));
   }
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   ExpectShows(emu, model);
   EXPECT_EQ(emu.Text(1, 1, 3), " ☺☻");
   EXPECT_EQ(emu.Cell(24, 1).text, "←");  // the Escape byte, as a glyph
@@ -118,14 +125,14 @@ TEST(RendererTest, ShortenedValuesAreWipedAndNothingBesideThem) {
       model.Write(longest + c.right);
     }
     model.MoveCursor(1, 14);
-    emu.Feed(renderer.Update(model));
+    emu.Feed(Sent(renderer, model));
     for (int row = 10; row <= 13; ++row) {
       model.MoveCursor(c.column, row);
       const std::string value = std::string(c.shortened) + std::to_string(row);
       model.Write(value + std::string(longest.size() - value.size(), ' ') + c.right);
     }
     model.MoveCursor(1, 14);
-    emu.Feed(renderer.Update(model));
+    emu.Feed(Sent(renderer, model));
     ExpectShows(emu, model);
     EXPECT_EQ(emu.cursor_row(), 14) << c.what;
     EXPECT_EQ(emu.cursor_column(), 1) << c.what;
@@ -137,17 +144,17 @@ TEST(RendererTest, LaterUpdatesSendOnlyWhatChanged) {
   Emulator emu(80, 25);
   Renderer renderer;
   model.Write("User Name      : someone");
-  emu.Feed(renderer.Update(model));
-  EXPECT_EQ(renderer.Update(model), "") << "nothing changed, nothing to send";
+  emu.Feed(Sent(renderer, model));
+  EXPECT_EQ(Sent(renderer, model), "") << "nothing changed, nothing to send";
 
   model.MoveCursor(18, 1);
   model.Write("s");  // same text, same color, cursor back where it was
   model.MoveCursor(25, 1);
-  EXPECT_EQ(renderer.Update(model), "");
+  EXPECT_EQ(Sent(renderer, model), "");
 
   model.MoveCursor(18, 1);
   model.Write("X");
-  const std::string update = renderer.Update(model);
+  const std::string update = Sent(renderer, model);
   EXPECT_LT(update.size(), 30u) << "one changed cell";
   EXPECT_EQ(update.find("someone"), std::string::npos);
   emu.Feed(update);
@@ -159,14 +166,14 @@ TEST(RendererTest, FollowsScrollingWithLineFeeds) {
   Emulator emu(40, 6);
   Renderer renderer;
   for (int i = 0; i < 5; ++i) model.Write("line " + std::to_string(i) + "\r\n");
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   model.Write("line 5\r\nline 6\r\n");
-  const std::string update = renderer.Update(model);
+  const std::string update = Sent(renderer, model);
   EXPECT_LT(update.size(), 60u) << "two rows scrolled, not the whole screen redrawn";
   emu.Feed(update);
   ExpectShows(emu, model);
   for (int i = 0; i < 30; ++i) model.Write("many " + std::to_string(i) + "\r\n");
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   ExpectShows(emu, model);
 }
 
@@ -178,7 +185,7 @@ TEST(RendererTest, BottomRightCellAndFullRows) {
   model.Write("0123456789");  // a full row: the cursor wraps to the row below
   model.MoveCursor(10, 3);
   model.Write("Z");  // scrolls
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   ExpectShows(emu, model);
 }
 
@@ -187,11 +194,11 @@ TEST(RendererTest, AfterInvalidateTheWholeScreenIsSentAgain) {
   Renderer renderer;
   model.SetColor(14);
   model.Write("kept on the screen");
-  renderer.Update(model);
+  Sent(renderer, model);
   Emulator emu(30, 6);
   emu.Feed("garbage another program wrote\r\nmore of it");
   renderer.Invalidate();
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   ExpectShows(emu, model);
 }
 
@@ -199,10 +206,10 @@ TEST(RendererTest, AResizedScreenIsSentWhole) {
   Screen model(40, 10);
   Renderer renderer;
   model.Write("a row that is cut by the resize, and more");
-  renderer.Update(model);
+  Sent(renderer, model);
   model.Resize(20, 5);
   Emulator emu(20, 5);
-  emu.Feed(renderer.Update(model));
+  emu.Feed(Sent(renderer, model));
   ExpectShows(emu, model);
 }
 
@@ -214,7 +221,7 @@ TEST(RendererTest, AnAsciiTerminalGetsOnlyPrintableAscii) {
     const char c = static_cast<char>(b);
     model.Write(std::string_view(&c, 1));
   }
-  const std::string sent = renderer.Update(model);
+  const std::string sent = Sent(renderer, model);
   for (const char c : sent) {
     ASSERT_LT(static_cast<unsigned char>(c), 0x80);
     if (c != '\x1b' && c != '\r' && c != '\n' && c != '\b') {
@@ -225,7 +232,7 @@ TEST(RendererTest, AnAsciiTerminalGetsOnlyPrintableAscii) {
   Renderer box_renderer(Charset::kAscii);
   box.Write("\xC9\xCD\xBB\xBA\x82\x9A\xB1\x01");
   Emulator emu(10, 2, false);
-  emu.Feed(box_renderer.Update(box));
+  emu.Feed(Sent(box_renderer, box));
   EXPECT_EQ(emu.Row(1), "+-+|eU??");
 }
 
@@ -238,7 +245,7 @@ TEST(RendererTest, AScreenShorterThanItsTerminalScrollsByRedrawing) {
   renderer.set_scrolls_with_terminal(false);
   for (int i = 0; i < 9; ++i) {
     model.Write("line " + std::to_string(i) + "\r\n");
-    emu.Feed(renderer.Update(model));
+    emu.Feed(Sent(renderer, model));
   }
   ExpectShows(emu, model);
   for (int row = 5; row <= 8; ++row) EXPECT_EQ(emu.Row(row), "") << row;
@@ -298,9 +305,9 @@ TEST(RendererTest, SmallUpdatesSendTheFewestBytes) {
     model.MoveCursor(1, 5);
     model.Write(c.before);
     model.MoveCursor(3, 5);
-    emu.Feed(renderer.Update(model));
+    emu.Feed(Sent(renderer, model));
     c.change(model);
-    const std::string update = renderer.Update(model);
+    const std::string update = Sent(renderer, model);
     EXPECT_EQ(update, c.bytes) << c.what;
     emu.Feed(update);
     ExpectShows(emu, model);
@@ -350,9 +357,9 @@ TEST(RendererTest, RandomSequencesAlwaysShowTheModel) {
           model.Write(text);
         }
       }
-      if (rng() % 3 == 0) emu.Feed(renderer.Update(model));
+      if (rng() % 3 == 0) emu.Feed(Sent(renderer, model));
     }
-    emu.Feed(renderer.Update(model));
+    emu.Feed(Sent(renderer, model));
     ExpectShows(emu, model);
     if (HasFatalFailure()) return;
   }

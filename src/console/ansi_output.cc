@@ -4,17 +4,19 @@
 
 namespace console {
 
-void AnsiOutput::Present(Screen& screen, int terminal_rows) {
-  if (gone_ || Busy()) return;
+bool AnsiOutput::Present(const Screen& screen, int terminal_rows) {
+  if (gone_) return true;
+  if (Busy()) return false;
   renderer_.set_scrolls_with_terminal(screen.rows() == terminal_rows);
   try {
     held_ = renderer_.Update(screen);
   } catch (const std::bad_alloc&) {
     // No memory for this update now: the whole screen goes out at the next one instead.
     renderer_.Invalidate();
-    return;
+    return true;
   }
   Busy();
+  return true;
 }
 
 void AnsiOutput::Send(std::string_view bytes) {

@@ -30,8 +30,9 @@ class AnsiOutput {
   /// Makes room for the screen of a terminal of that size (see Renderer::Reserve).
   void Reserve(int columns, int rows) { renderer_.Reserve(columns, rows); }
   /// Hands the update that brings the terminal, `terminal_rows` high, up to `screen` to the
-  /// line, unless it still holds an earlier one: then the screen's changes stay for the next.
-  void Present(Screen& screen, int terminal_rows);
+  /// line, unless it still holds an earlier one: then false, and the screen's changes stay for
+  /// the next. True when the changes were taken care of.
+  bool Present(const Screen& screen, int terminal_rows);
   /// The terminal's contents are unknown: the next update repaints all.
   void Invalidate() { renderer_.Invalidate(); }
   /// Adds `bytes` behind what is held, and sends what the line takes now.

@@ -1,6 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -43,10 +46,16 @@ ConsoleState& Get() {
 }
 
 // Brings the terminal up to the screen; a terminal still busy with an earlier update merges
-// this one into its next.
+// this one into its next, and the changes stay until it takes them.
 void Show() {
   ConsoleState& c = Get();
-  c.terminal->Present(c.screen);
+  if (c.terminal->Present(c.screen)) c.screen.TakeChanges();
+}
+
+// The terminal cannot place the cursor (TERM=dumb): such a run gets no screen.
+bool TerminalCannotPlaceTheCursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 // Follows what happened to the terminal: a stop asked for from outside, a continue after a
@@ -93,7 +102,12 @@ void WriteChecked(std::string_view bytes) {
 
 host::IoCode StartConsole() {
   host::GuardStandardStreams();
-  return StartConsole(OpenTerminal());
+  host::WatchForBreaks();
+  // Headless where there is no terminal to be had, or it cannot place the cursor.
+  std::unique_ptr<Terminal> terminal;
+  if (!TerminalCannotPlaceTheCursor()) terminal = OpenSystemTerminal();
+  if (!terminal) terminal = OpenHeadlessTerminal();
+  return StartConsole(std::move(terminal));
 }
 
 host::IoCode StartConsole(std::unique_ptr<Terminal> terminal) {

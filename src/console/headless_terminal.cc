@@ -13,7 +13,7 @@ class HeadlessTerminal final : public Terminal {
   TerminalSize Size() override { return {}; }
   bool ShowsScreen() const override { return false; }
   void MakeRoom(int, int) override {}
-  void Present(Screen& screen) override { screen.TakeChanges(); }
+  bool Present(const Screen&) override { return true; }
   KeyRead ReadKey(int timeout_ms) override {
     return keys_.Read(timeout_ms, [](int ms) { return host::ReadStandardInputByte(ms); });
   }
@@ -21,7 +21,7 @@ class HeadlessTerminal final : public Terminal {
   void WaitUntil(host::Clock::time_point deadline) override { host::SleepUntil(deadline); }
   TerminalEvents TakeEvents() override { return {}; }
   void Suspend() override {}
-  void Finish(Screen&) override {}
+  void Finish(const Screen&) override {}
 
  private:
   KeyReader keys_{Charset::kUtf8};

@@ -51,7 +51,7 @@ std::string SgrOf(Attr attr, std::optional<Attr> was) {
   return s;
 }
 
-std::string Renderer::Update(Screen& screen) {
+std::string Renderer::Update(const Screen& screen) {
   std::string out;
   bool everything = false;
   if (!known_ || screen.columns() != columns_ || screen.rows() != rows_) {
@@ -82,7 +82,6 @@ std::string Renderer::Update(Screen& screen) {
       Put(want, out);
     }
   }
-  screen.TakeChanges();
   MoveTo(screen.cursor_x(), screen.cursor_y(), out);
   if (screen.bell_count() != bells_seen_) {
     bells_seen_ = screen.bell_count();

@@ -23,10 +23,10 @@ class Renderer {
   /// Glyphs go out in `charset`.
   explicit Renderer(Charset charset = Charset::kUtf8) : charset_(charset) {}
 
-  /// The bytes that make the terminal show `screen`, cursor included, and the screen's changes
-  /// taken. The first update clears the terminal; later ones send only the cells that changed
-  /// since the update before.
-  std::string Update(Screen& screen);
+  /// The bytes that make the terminal show `screen`, cursor included. The first update clears
+  /// the terminal; later ones send only the cells that changed since the screen's changes
+  /// were last taken, which the caller does once the bytes are on their way.
+  std::string Update(const Screen& screen);
   /// The terminal's contents are unknown (it was resized, or others wrote on it): the next
   /// update clears it and sends the whole screen.
   void Invalidate() { known_ = false; }

@@ -35,7 +35,6 @@ struct KeyRead {
 /// What happened to the terminal since the last look.
 struct TerminalEvents {
   bool stop_requested = false;  // job control asks the program to stop (SIGTSTP)
-  bool continued = false;       // the program was stopped and goes on: the screen is lost
   bool resized = false;         // the terminal has a new size
 };
 
@@ -50,10 +49,11 @@ class Terminal {
   /// Makes room for presenting a screen of `columns` by `rows`, so that no later Present of
   /// it needs memory; throws std::bad_alloc when there is none.
   virtual void MakeRoom(int columns, int rows) = 0;
-  /// Brings what the terminal shows up to `screen` and takes the screen's changes. Never
-  /// waits: what a slow terminal cannot take now is merged into a later update, so that it
-  /// gets the newest screen, never a backlog.
-  virtual void Present(Screen& screen) = 0;
+  /// Brings what the terminal shows up to `screen`. True when it took the screen's changes
+  /// (it shows them, or nothing will); false when they stay for a later update. Never waits:
+  /// what a slow terminal cannot take now is merged into a later update, so that it gets the
+  /// newest screen, never a backlog.
+  virtual bool Present(const Screen& screen) = 0;
   /// The next typed key, waiting at most `timeout_ms` (negative: as long as it takes).
   virtual KeyRead ReadKey(int timeout_ms) = 0;
   /// Drops keys typed but not yet read.
@@ -66,13 +66,13 @@ class Terminal {
   virtual void Suspend() = 0;
   /// Brings the terminal up to `screen`, waiting for it to drain (a break cuts the wait
   /// short), and gives it back in the modes it had. Safe to call more than once.
-  virtual void Finish(Screen& screen) = 0;
+  virtual void Finish(const Screen& screen) = 0;
 };
 
-/// The controlling terminal, or a headless one when the process has none, is not in the
-/// terminal's foreground, or the terminal cannot place the cursor (TERM=dumb). Also makes the
-/// break key and the break signals request a break (host::WatchForBreaks).
-std::unique_ptr<Terminal> OpenTerminal();
+/// The system's own terminal, one a back end (the controlling terminal on POSIX, the console
+/// on Windows), or nothing where there is none to be had: no controlling terminal, or one
+/// whose foreground is another process group's.
+std::unique_ptr<Terminal> OpenSystemTerminal();
 
 /// No terminal: the screen lives in memory, keys come from standard input as UTF-8.
 std::unique_ptr<Terminal> OpenHeadlessTerminal();

@@ -146,8 +146,9 @@ class PosixTerminal final : public Terminal {
   bool ShowsScreen() const override { return !output_.gone() && !background_; }
   void MakeRoom(int columns, int rows) override { output_.Reserve(columns, rows); }
 
-  void Present(Screen& screen) override {
-    if (ShowsScreen()) output_.Present(screen, rows_);
+  bool Present(const Screen& screen) override {
+    // In the background nothing is shown: once in the foreground again all is repainted.
+    return !ShowsScreen() || output_.Present(screen, rows_);
   }
   KeyRead ReadKey(int timeout_ms) override {
     if (output_.gone()) return {KeyStatus::kEnded};
@@ -171,13 +172,13 @@ class PosixTerminal final : public Terminal {
     TerminalEvents events;
     events.stop_requested = g_stop != 0;
     events.resized = g_resized != 0;
-    events.continued = g_continued != 0;
+    bool continued = g_continued != 0;
     g_stop = 0;
     g_resized = 0;
     g_continued = 0;
-    if (events.continued || background_) FollowForeground(events);
+    if (continued || background_) continued = FollowForeground() || continued;
     // Whatever the terminal showed is unknown after a continue or a resize.
-    if (events.continued || events.resized) output_.Invalidate();
+    if (continued || events.resized) output_.Invalidate();
     return events;
   }
   void Suspend() override {
@@ -194,17 +195,16 @@ class PosixTerminal final : public Terminal {
     Catch(SIGTSTP, OnStopSignal);
     g_stop = 0;
     g_continued = 0;
-    TerminalEvents events;
-    FollowForeground(events);
+    (void)FollowForeground();
     output_.Invalidate();
   }
-  void Finish(Screen& screen) override {
+  void Finish(const Screen& screen) override {
     if (finished_) return;
     finished_ = true;
     if (ShowsScreen()) {
       const auto stop = [] { return host::BreakRequested(); };
       output_.Drain(stop, kWaitSliceMs);
-      output_.Present(screen, rows_);
+      (void)output_.Present(screen, rows_);
       output_.Drain(stop, kWaitSliceMs);
     }
     GiveBack();
@@ -235,19 +235,18 @@ class PosixTerminal final : public Terminal {
   // Continued, the program takes the terminal only while its process group is in the
   // terminal's foreground (fg); continued in the background (bg), it goes on without the
   // terminal: no mode change, no output, no stop. Once in the foreground again it takes raw
-  // mode, and the continue tells the console to repaint the whole screen.
-  void FollowForeground(TerminalEvents& events) {
-    if (output_.gone()) return;
+  // mode; true when it comes back from the background, and so must repaint the whole screen.
+  bool FollowForeground() {
+    if (output_.gone()) return false;
     if (!InForeground()) {
       background_ = true;
-      return;
+      return false;
     }
-    if (background_) {
-      background_ = false;
-      events.continued = true;
-    }
+    const bool back = background_;
+    background_ = false;
     // Whatever stopped the program, the shell may have put its own modes on the terminal.
     TakeRawMode();
+    return back;
   }
 
   void TakeRawMode() {
@@ -303,24 +302,17 @@ class PosixTerminal final : public Terminal {
   bool background_ = false;  // continued while another process group holds the terminal
 };
 
-bool TerminalCannotPlaceTheCursor() {
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::strcmp(term, "dumb") == 0;
-}
-
 }  // namespace
 
-std::unique_ptr<Terminal> OpenTerminal() {
-  host::WatchForBreaks();
-  if (TerminalCannotPlaceTheCursor()) return OpenHeadlessTerminal();
+std::unique_ptr<Terminal> OpenSystemTerminal() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return OpenHeadlessTerminal();
+  if (fd < 0) return nullptr;
   termios saved{};
   // A program started in the background must not stop when it takes the terminal, so it runs
   // headless there.
   if (tcgetattr(fd, &saved) != 0 || tcgetpgrp(fd) != getpgrp()) {
     close(fd);
-    return OpenHeadlessTerminal();
+    return nullptr;
   }
   return std::make_unique<PosixTerminal>(fd, saved, LocaleCharset());
 }

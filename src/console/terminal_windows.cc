@@ -41,7 +41,11 @@ class ConsoleTerminal final : public Terminal {
     // Keys one by one, unechoed; Ctrl-C as a key, so that it is seen as the break key here.
     SetConsoleMode(in_, ENABLE_WINDOW_INPUT);
   }
-  ~ConsoleTerminal() override { GiveBack(); }
+  ~ConsoleTerminal() override {
+    GiveBack();
+    CloseHandle(in_);
+    CloseHandle(out_);
+  }
 
   TerminalSize Size() override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -51,9 +55,10 @@ class ConsoleTerminal final : public Terminal {
   }
   bool ShowsScreen() const override { return true; }
   void MakeRoom(int columns, int) override { cells_.reserve(static_cast<std::size_t>(columns)); }
-  void Present(Screen& screen) override {
+  bool Present(const Screen& screen) override {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(out_, &info)) return;
+    // A console that tells nothing of itself now: the changes stay for the next update.
+    if (!GetConsoleScreenBufferInfo(out_, &info)) return false;
     const SHORT left = info.srWindow.Left;
     const SHORT top = info.srWindow.Top;
     // The background is the console's own; only the foreground is the program's.
@@ -75,13 +80,13 @@ class ConsoleTerminal final : public Terminal {
                       static_cast<SHORT>(left + change.end - 1), static_cast<SHORT>(top + y)};
       WriteConsoleOutputW(out_, cells_.data(), size, COORD{0, 0}, &area);
     }
-    screen.TakeChanges();
     SetConsoleCursorPosition(out_, COORD{static_cast<SHORT>(left + screen.cursor_x()),
                                          static_cast<SHORT>(top + screen.cursor_y())});
     if (screen.bell_count() != bells_) {
       bells_ = screen.bell_count();
       MessageBeep(MB_OK);
     }
+    return true;
   }
   KeyRead ReadKey(int timeout_ms) override {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
@@ -120,9 +125,9 @@ class ConsoleTerminal final : public Terminal {
     return events;
   }
   void Suspend() override {}
-  void Finish(Screen& screen) override {
+  void Finish(const Screen& screen) override {
     if (given_back_) return;
-    Present(screen);
+    (void)Present(screen);
     GiveBack();
   }
 
@@ -180,8 +185,7 @@ class ConsoleTerminal final : public Terminal {
 
 }  // namespace
 
-std::unique_ptr<Terminal> OpenTerminal() {
-  host::WatchForBreaks();
+std::unique_ptr<Terminal> OpenSystemTerminal() {
   const HANDLE out =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -195,7 +199,7 @@ std::unique_ptr<Terminal> OpenTerminal() {
       !GetConsoleMode(out, &out_mode) || !GetConsoleMode(in, &in_mode)) {
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
-    return OpenHeadlessTerminal();
+    return nullptr;
   }
   return std::make_unique<ConsoleTerminal>(in, out, in_mode);
 }

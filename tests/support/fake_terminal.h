@@ -51,12 +51,8 @@ class FakeTerminal final : public console::Terminal {
   console::TerminalSize Size() override { return size_; }
   bool ShowsScreen() const override { return shows_; }
   void MakeRoom(int columns, int rows) override { output_.Reserve(columns, rows); }
-  void Present(console::Screen& screen) override {
-    if (shows_) {
-      output_.Present(screen, size_.rows);
-    } else {
-      screen.TakeChanges();
-    }
+  bool Present(const console::Screen& screen) override {
+    return !shows_ || output_.Present(screen, size_.rows);
   }
   console::KeyRead ReadKey(int timeout_ms) override {
     return reader_.Read(timeout_ms, [this](int) {
@@ -76,7 +72,7 @@ class FakeTerminal final : public console::Terminal {
   }
   console::TerminalEvents TakeEvents() override { return {}; }
   void Suspend() override {}
-  void Finish(console::Screen& screen) override { Present(screen); }
+  void Finish(const console::Screen& screen) override { (void)Present(screen); }
 
   /// A terminal that cannot take more now, as a slow line is while it drains.
   void set_busy(bool busy) { line_.set_busy(busy); }
