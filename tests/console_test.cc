@@ -75,4 +75,13 @@ TEST(ConsoleTest, ABusyTerminalGetsTheNewestScreenOnceItCanTakeMore) {
 }
 
 }  // namespace
+// Every run starts its console before it writes or reads: an operation on a console that was
+// never started is the program's own fault, and ends it at once rather than drawing on a
+// screen nobody set up.
+TEST(ConsoleDeathTest, AConsoleThatWasNeverStartedIsAProgrammingError) {
+  // A fresh process, in which no other test has started a console.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(console::WriteText("x"), "the console was never started");
+}
+
 }  // namespace console

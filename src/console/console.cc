@@ -40,8 +40,11 @@ struct ConsoleState {
 std::optional<ConsoleState> g_console;
 
 ConsoleState& Get() {
-  // Without a console started the screen lives in memory, as in a headless run.
-  if (!g_console) g_console.emplace(OpenHeadlessTerminal(), TerminalSize{});
+  // Every run starts its console first; an operation before that is the program's own fault.
+  if (!g_console) {
+    (void)std::fputs("talquil: the console was never started\n", stderr);
+    std::abort();
+  }
   return *g_console;
 }
 
