@@ -23,15 +23,6 @@ TEST(RunErrorReportTest, Format) {
   EXPECT_EQ(FormatRunErrorReport(5, 0, 1), "Runtime error 005 at 0000:0001.\r\n");
 }
 
-TEST(CheckIoTest, PassesWhenNothingFailedAndTakeResets) {
-  IoStatus = 0;
-  CheckIo(host::kOk, Unit::kScreens);  // returns
-  IoStatus = 7;
-  EXPECT_EQ(TakeIoStatus(), 7);
-  EXPECT_EQ(IoStatus, 0);
-  CheckIo(Unit::kScreens);
-}
-
 // What a child process that ended inside a check left: its exit status, what it wrote to
 // standard output, and what its terminal was sent.
 struct Ended {
@@ -74,6 +65,17 @@ Ended InChild(Body body) {
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ended.status = WEXITSTATUS(status);
   return ended;
+}
+
+// A check after an operation that went well returns, after a console operation too; the child
+// ends with 99 only when the body returns.
+TEST(CheckIoTest, ReturnsWhenNothingFailed) {
+  const Ended ended = InChild([] {
+    CheckIo(host::kOk, Unit::kScreens);
+    CheckIo(Unit::kScreens);
+  });
+  EXPECT_EQ(ended.status, 99);
+  EXPECT_EQ(ended.out, "");
 }
 
 // A failure ends the program with its code as exit status and the whole report, naming the

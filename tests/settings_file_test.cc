@@ -22,7 +22,6 @@ class SettingsFileTest : public testing::Test {
   void SetUp() override {
     old_ = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    ending::IoStatus = 0;
   }
   void TearDown() override {
     EXPECT_EQ(chdir(old_), 0);
@@ -69,10 +68,8 @@ TEST_F(SettingsFileTest, KeepsTheModeOfTheFileItReplaces) {
 TEST_F(SettingsFileTest, AFileThatDoesNotOpenIsNoFailure) {
   ConfigLines s;
   EXPECT_FALSE(ReadSettingsFile(s)) << "absent";
-  EXPECT_EQ(ending::IoStatus, 0);
   ASSERT_EQ(mkdir(kSettingsFileName, 0755), 0);
   EXPECT_FALSE(ReadSettingsFile(s)) << "a directory of that name";
-  EXPECT_EQ(ending::IoStatus, 0);
 }
 
 TEST_F(SettingsFileTest, AReadOnlyFileIsRead) {

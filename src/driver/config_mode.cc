@@ -17,10 +17,7 @@ using console::EndLine;
 using console::SetTextColor;
 using console::WriteText;
 
-// Each check names the place of the call it follows.
-void Check(int line = __builtin_LINE()) {
-  ending::CheckIo(ending::Unit::kConfigMode, line);
-}
+constexpr ending::Unit kUnit = ending::Unit::kConfigMode;
 
 /// What a failed answer is replaced with; no answer that passes equals it.
 constexpr std::string_view kWrong = "WRONG";
@@ -43,17 +40,17 @@ constexpr std::array<Question, 3> kQuestions = {{
 void ShowModeTitle() {
   ShowBanner();
   EndLine();
-  Check();
+  ending::CheckIo(kUnit);
   SetTextColor(console::kMagenta);
   WriteText("                      Configuration Mode!");
   EndLine();
-  Check();
+  ending::CheckIo(kUnit);
 }
 
 void Line(std::string_view text = {}) {
   WriteText(text);
   EndLine();
-  Check();
+  ending::CheckIo(kUnit);
 }
 
 }  // namespace
@@ -87,10 +84,10 @@ int RunConfigMode() {
     do {
       SetTextColor(console::kLightBlue);
       WriteText(q.prompt);
-      Check();
+      ending::CheckIo(kUnit);
       SetTextColor(console::kWhite);
       answer = console::ReadLine();
-      Check();
+      ending::CheckIo(kUnit);
       // An answer that lost a character would name another path or number than the one
       // typed: it fails as a wrong answer does.
       if (!console::LineReadWhole() || !q.passes(answer)) {

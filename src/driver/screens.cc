@@ -10,10 +10,7 @@
 namespace driver {
 namespace {
 
-// Each check names the place of the call it follows.
-void Check(int line = __builtin_LINE()) {
-  ending::CheckIo(ending::Unit::kScreens, line);
-}
+constexpr ending::Unit kUnit = ending::Unit::kScreens;
 
 #ifdef _WIN32
 constexpr std::string_view kPlainLineEnd = "\r\n";
@@ -49,7 +46,7 @@ void ShowBanner() {
   console::WriteText(" v1.2 ");
   console::WriteText(" - file points for flagged users");
   console::EndLine();
-  Check();
+  ending::CheckIo(kUnit);
   console::SetTextColor(console::kLightBlue);
 }
 
@@ -58,17 +55,17 @@ int UsageScreen() {
   console::MoveCursor(11, 10);
   console::WriteText(kUsageLines[0]);
   console::EndLine();
-  Check();
+  ending::CheckIo(kUnit);
   console::SetTextColor(console::kWhite);
   console::MoveCursor(20, 12);
   console::WriteText(kUsageLines[1]);
   console::EndLine();
-  Check();
+  ending::CheckIo(kUnit);
   console::SetTextColor(console::kLightBlue);
   console::MoveCursor(18, 14);
   console::WriteText(kUsageLines[2]);
   console::EndLine();
-  Check();
+  ending::CheckIo(kUnit);
   TellWhenHeadless({kUsageLines[0], kUsageLines[1], kUsageLines[2]});
   return 0;
 }
@@ -82,7 +79,7 @@ int NotANumberScreen(std::string_view PointsText) {
   console::WriteText(PointsText);
   console::WriteText(" is not a number!");
   console::EndLine();
-  Check();
+  ending::CheckIo(kUnit);
   TellWhenHeadless({"Sorry, but " + std::string(PointsText) + " is not a number!"});
   return 0;
 }

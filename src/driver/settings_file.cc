@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -58,9 +59,9 @@ class SettingsWriter {
  public:
   // Stops the program if `code` is a failure or a break came, removing the temporary file
   // first so that nothing of the half-written file stays.
-  void Check(IoCode code, int line = __builtin_LINE()) {
+  void Check(IoCode code, std::source_location where = std::source_location::current()) {
     if ((code != kOk || host::BreakRequested()) && !temp_name_.empty()) DropTemporary();
-    ending::CheckIo(code, ending::Unit::kSettingsFile, line);
+    ending::CheckIo(code, ending::Unit::kSettingsFile, where);
   }
 
   [[nodiscard]] IoCode Create() {

@@ -1,3 +1,5 @@
+// The check after every operation, and the program's endings.
+
 #include "ending/ending.h"
 
 #include <cstdio>
@@ -6,19 +8,19 @@
 #include "host/process.h"
 
 namespace ending {
+namespace {
 
-std::uint16_t TakeIoStatus() {
-  const std::uint16_t status = IoStatus;
-  IoStatus = host::kOk;
-  return status;
-}
+// The code of the last failed operation that reached a check; kOk while operations succeed.
+host::IoCode IoStatus = host::kOk;
 
-void CheckIo(host::IoCode code, Unit unit, int line) {
+}  // namespace
+
+void CheckIo(host::IoCode code, Unit unit, std::source_location where) {
   // A read cut short by a break fails as a short read would; the break comes first.
   console::AnswerBreak();
   if (code != host::kOk) IoStatus = code;
   if (IoStatus == host::kOk) return;
-  RunErrorReport(IoStatus, unit, line);
+  RunErrorReport(IoStatus, unit, static_cast<int>(where.line()));
 }
 
 void EndProgram(int status) {
@@ -26,7 +28,7 @@ void EndProgram(int status) {
   host::EndProcess(status);
 }
 
-void RunErrorReport(std::uint16_t code, Unit unit, int line) {
+void RunErrorReport(host::IoCode code, Unit unit, int line) {
   console::StopConsole();
   host::WriteStandardOutput(FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
                                                  static_cast<std::uint16_t>(line)));

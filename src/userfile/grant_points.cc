@@ -1,6 +1,7 @@
 #include "userfile/grant_points.h"
 
 #include <chrono>
+#include <source_location>
 #include <string>
 
 #include "console/console.h"
@@ -35,15 +36,13 @@ host::IoCode WaitingForLocks(Operation operation) {
   return code;
 }
 
-// Each check names the place of the call it follows.
-void Check(host::IoCode code, int line = __builtin_LINE()) {
-  ending::CheckIo(code, ending::Unit::kGrantPoints, line);
-}
+constexpr ending::Unit kUnit = ending::Unit::kGrantPoints;
 
 // Whether the walk stops after a file operation with `code`: it failed, or a break came. The
-// outcome then names the operation's line.
-bool Stops(host::IoCode code, PassOutcome& outcome, int line = __builtin_LINE()) {
-  outcome = {code, line};
+// outcome then names the operation's place.
+bool Stops(host::IoCode code, PassOutcome& outcome,
+           std::source_location where = std::source_location::current()) {
+  outcome = {code, where};
   return code != host::kOk || host::BreakRequested();
 }
 
@@ -116,12 +115,12 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
 
   UserFile users(file);
   users.Bind(std::string(DataPath) + "user.lst");
-  Check(users.Open());
+  ending::CheckIo(users.Open(), kUnit);
 
   const PassOutcome outcome = WalkUserFile(users, grant);
-  Check(outcome.code, outcome.line);
+  ending::CheckIo(outcome.code, kUnit, outcome.where);
 
-  Check(users.Close());
+  ending::CheckIo(users.Close(), kUnit);
   return 0;
 }
 

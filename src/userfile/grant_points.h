@@ -4,6 +4,7 @@
 // is handled.
 
 #include <cstdint>
+#include <source_location>
 #include <string_view>
 
 #include "host/codes.h"
@@ -26,11 +27,11 @@ class RecordStep {
 };
 
 /// Where a walk over the user file ended: host::kOk after the last record or at a break that
-/// came after a file operation, else the code of the file operation that failed. `line` is
-/// the line of that operation, for the report.
+/// came after a file operation, else the code of the file operation that failed. `where` is
+/// the place of that operation, for the report.
 struct PassOutcome {
   host::IoCode code = host::kOk;
-  int line = 0;
+  std::source_location where;
 };
 
 /// The records of the open `file` from where it stands to its end, each handed to `step`, the

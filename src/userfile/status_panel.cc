@@ -15,10 +15,7 @@ using console::EndLine;
 using console::MoveCursor;
 using console::WriteText;
 
-// Each check names the place of the call it follows.
-void Check(int line = __builtin_LINE()) {
-  ending::CheckIo(ending::Unit::kStatusPanel, line);
-}
+constexpr ending::Unit kUnit = ending::Unit::kStatusPanel;
 
 constexpr int kLabelColumn = 10;
 constexpr int kValueColumn = 28;
@@ -43,7 +40,7 @@ void ShowPanel(std::string_view heading, const std::array<std::string, 4>& label
   EndLine();
   WriteText(heading);
   EndLine();
-  Check();
+  ending::CheckIo(kUnit);
 
   console::SetTextColor(console::kLightBlue);
   int row = static_cast<int>(PanelRow::kFirst);
@@ -51,7 +48,7 @@ void ShowPanel(std::string_view heading, const std::array<std::string, 4>& label
     MoveCursor(kLabelColumn, row++);
     WriteText(label);
     EndLine();
-    Check();
+    ending::CheckIo(kUnit);
   }
 }
 
@@ -60,7 +57,7 @@ void ShowValue(PanelRow row, std::string_view text, std::string_view blanks) {
   WriteText(text);
   WriteText(blanks);
   EndLine();
-  Check();
+  ending::CheckIo(kUnit);
 }
 
 void ShowValue(PanelRow row, long long value, std::string_view blanks) {
@@ -68,7 +65,7 @@ void ShowValue(PanelRow row, long long value, std::string_view blanks) {
   console::WriteNumber(value);
   WriteText(blanks);
   EndLine();
-  Check();
+  ending::CheckIo(kUnit);
 }
 
 }  // namespace userfile
