@@ -54,7 +54,7 @@ void RunToTheEnd(const std::function<int()>& body) {
   try {
     ending::EndProgram(body());
   } catch (const std::bad_alloc&) {
-    ending::RunErrorReport(host::kOutOfMemory, ending::Unit::kConsole, __LINE__);
+    ending::ReportOutOfMemory();
   }
 }
 

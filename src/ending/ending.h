@@ -25,6 +25,7 @@ enum class Unit : std::uint16_t {
   kGrantPoints = 4,
   kConsole = 5,
   kStatusPanel = 6,
+  kDriver = 7,
 };
 
 /// Acts on a break first (the program ends as after a break); then, when `code` is not kOk,
@@ -42,6 +43,10 @@ inline void CheckIo(Unit unit, std::source_location where = std::source_location
 [[noreturn]] void EndProgram(int status);
 /// Ends the program with the run-time error report for `code` and exit status `code`.
 [[noreturn]] void RunErrorReport(host::IoCode code, Unit unit, int line);
+/// Ends the program with the report for "not enough memory" (an allocation failure that
+/// escaped), naming the unit and line of the last check that passed: it happened after it.
+[[noreturn]] void ReportOutOfMemory();
+
 /// "Runtime error CCC at UUUU:LLLL." and CR LF.
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line);
 
