@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/config_mode.h"
+#include "host/file.h"
 
 namespace driver {
 namespace {
@@ -21,7 +22,7 @@ TEST(ConfigAnswersTest, EachQuestionsTest) {
       {PathAnswerPasses, "", false},
       {PathAnswerPasses, "WRONG", false},
       // An absolute path of the system's own passes where the system's paths look so.
-      {PathAnswerPasses, "/srv/board/data/", kPosixPaths},
+      {PathAnswerPasses, "/srv/board/data/", host::kPosixPaths},
       {PathAnswerPasses, "srv/board/data/", false},
       {FlagAnswerPasses, "", true},
       {FlagAnswerPasses, "Z", true},

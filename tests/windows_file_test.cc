@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 
 #include "host/file.h"
+#include "host/replacement.h"
 #include "support/user_fixture.h"
 #include "userfile/user_file.h"
 
@@ -166,15 +168,27 @@ TEST_F(WindowsFileTest, ALockANodeHoldsIsRefusedAtOnce) {
 
 TEST_F(WindowsFileTest, ANewSettingsFileTakesThePlaceOfTheOld) {
   Write("tallyq.cfg", "old settings\r\n");
-  host::HostFile file;
-  std::string temporary;
-  ASSERT_EQ(file.CreateTemporary(File("tallyq.cfg"), 0, temporary), 0);
-  ASSERT_EQ(file.WriteAll("new\r\n"), 0);
-  ASSERT_EQ(file.Sync(), 0);
-  ASSERT_EQ(file.Close(), 0);
-  ASSERT_EQ(host::MoveIntoPlace(temporary, File("tallyq.cfg")), 0);
+  {
+    host::FileReplacement file;
+    ASSERT_EQ(file.Begin(File("tallyq.cfg")), host::kOk);
+    ASSERT_EQ(file.Write("new\r\n"), host::kOk);
+    ASSERT_EQ(file.Commit(), host::kOk);
+  }
   EXPECT_EQ(Read("tallyq.cfg"), "new\r\n");
-  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "no temporary file stays";
+}
+
+// Given up part-way, the replacement leaves the old file as it was and no temporary file.
+TEST_F(WindowsFileTest, AnAbandonedReplacementLeavesTheOldFile) {
+  Write("tallyq.cfg", "old settings\r\n");
+  {
+    host::FileReplacement file;
+    ASSERT_EQ(file.Begin(File("tallyq.cfg")), host::kOk);
+    ASSERT_EQ(file.Write("half"), host::kOk);
+  }
+  EXPECT_EQ(Read("tallyq.cfg"), "old settings\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

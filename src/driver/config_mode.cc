@@ -9,6 +9,7 @@
 #include "driver/settings.h"
 #include "driver/settings_file.h"
 #include "ending/ending.h"
+#include "host/file.h"
 
 namespace driver {
 namespace {
@@ -60,7 +61,7 @@ bool PathAnswerPasses(const std::string& answer) {
     return true;
   }
   // A board on a POSIX system keeps its data under an absolute path such as /srv/board/data/.
-  return kPosixPaths && answer.starts_with('/');
+  return host::kPosixPaths && answer.starts_with('/');
 }
 
 bool FlagAnswerPasses(const std::string& answer) {

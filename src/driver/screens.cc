@@ -12,12 +12,6 @@ namespace {
 
 constexpr ending::Unit kUnit = ending::Unit::kScreens;
 
-#ifdef _WIN32
-constexpr std::string_view kPlainLineEnd = "\r\n";
-#else
-constexpr std::string_view kPlainLineEnd = "\n";
-#endif
-
 constexpr std::string_view kUsageLines[] = {
     "Error! Cfgfile not found, so you must enter the parameters!",
     "Usage : TALQUIL pathtodata flag filepoints",
@@ -32,7 +26,7 @@ void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
   std::string text;
   for (std::string_view line : lines) {
     text += line;
-    text += kPlainLineEnd;
+    text += host::kPlainLineEnd;
   }
   host::WriteStandardError(text);
 }

@@ -10,6 +10,7 @@
 #include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
+#include "host/replacement.h"
 
 namespace driver {
 namespace {
@@ -53,81 +54,23 @@ class FileBytes {
   IoCode failed_ = kOk;
 };
 
-// The settings file being written: a temporary file beside it until all is on disk, or,
-// where no file can be made beside it, the file itself rewritten in place.
+// The settings file being written, replaced safely (see host::FileReplacement). A failure or a
+// break gives the replacement up before the check that ends the program, so that nothing of a
+// half-written file stays.
 class SettingsWriter {
  public:
-  // Stops the program if `code` is a failure or a break came, removing the temporary file
-  // first so that nothing of the half-written file stays.
   void Check(IoCode code, std::source_location where = std::source_location::current()) {
-    if ((code != kOk || host::BreakRequested()) && !temp_name_.empty()) DropTemporary();
+    if (code != kOk || host::BreakRequested()) file_.Abandon();
     ending::CheckIo(code, ending::Unit::kSettingsFile, where);
   }
-
-  [[nodiscard]] IoCode Create() {
-    target_ = host::FollowLinks(kSettingsFileName);
-    const host::FileFacts old = host::InspectFile(target_);
-    unsigned mode = host::NewFileMode();
-    if (old.exists) {
-      // A settings file that could not be opened for writing is refused, also for the
-      // superuser: a directory, or a file that is marked read-only or that this user may not
-      // write.
-      if (old.directory || old.marked_read_only || !old.writable) return host::kAccessDenied;
-      mode = old.mode;
-      // A second name would keep the old settings if a new file took this one's place.
-      if (old.links > 1) return RewriteInPlace(mode);
-    }
-    const IoCode code = file_.CreateTemporary(target_, mode, temp_name_);
-    if (code == kOk) {
-      // The new file must belong to whoever the old one did (the board's user, when root runs
-      // this); where that cannot be given, only the old file itself keeps its owner.
-      if (old.exists && file_.TakeOwnership(old) != kOk) {
-        DropTemporary();
-        return RewriteInPlace(mode);
-      }
-      return kOk;
-    }
-    // Only a folder the operator may not write is worked round. Any other refusal (a full disk,
-    // no free descriptor) would fail the rewrite too, after it had cut the old file.
-    if (code != host::kAccessDenied) return code;
-    DropTemporary();
-    return RewriteInPlace(mode);
-  }
-
+  [[nodiscard]] IoCode Create() { return file_.Begin(kSettingsFileName); }
   [[nodiscard]] IoCode WriteLine(std::string_view text) {
-    return file_.WriteAll(std::string(text) + "\r\n");
+    return file_.Write(std::string(text) + "\r\n");
   }
-
-  // Flushes to disk, closes and puts the new file in place of the old.
-  [[nodiscard]] IoCode Close() {
-    if (const IoCode code = file_.Sync(); code != kOk) return code;
-    if (const IoCode code = file_.Close(); code != kOk || in_place_) return code;
-    if (const IoCode code = host::MoveIntoPlace(temp_name_, target_); code != kOk) return code;
-    temp_name_.clear();
-    // The new name must survive a crash too.
-    host::SyncFolder(host::FolderOf(target_));
-    return kOk;
-  }
+  [[nodiscard]] IoCode Close() { return file_.Commit(); }
 
  private:
-  // Gives up the temporary file, if one was made.
-  void DropTemporary() {
-    if (file_.IsOpen()) (void)file_.Close();
-    if (!temp_name_.empty()) host::RemoveFile(temp_name_);
-    temp_name_.clear();
-  }
-
-  // Cuts the settings file and writes it anew under its own name: its owner, group, mode and
-  // other names stay as they are.
-  [[nodiscard]] IoCode RewriteInPlace(unsigned mode) {
-    in_place_ = true;
-    return file_.Rewrite(target_, mode);
-  }
-
-  HostFile file_;
-  std::string target_;
-  std::string temp_name_;
-  bool in_place_ = false;
+  host::FileReplacement file_;
 };
 
 }  // namespace

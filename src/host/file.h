@@ -17,6 +17,13 @@ namespace host {
 
 enum class FileAccess { kRead, kReadWrite };
 
+/// Whether the system's own absolute paths begin with '/' (a data path such as /srv/board/).
+#ifdef _WIN32
+inline constexpr bool kPosixPaths = false;
+#else
+inline constexpr bool kPosixPaths = true;
+#endif
+
 struct FileFacts;
 
 /// The system's own name for an open file: a descriptor on POSIX, a HANDLE on Windows.
@@ -82,7 +89,7 @@ class HostFile final : public File {
   bool IsOpen() const override { return handle_ != kNoHandle; }
   [[nodiscard]] IoCode Open(const std::string& name, FileAccess access) override;
   /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
-  [[nodiscard]] IoCode Rewrite(const std::string& name, unsigned mode);
+  [[nodiscard]] IoCode CreateOrTruncate(const std::string& name, unsigned mode);
   /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
   /// `mode`; `name` receives the whole name.
   [[nodiscard]] IoCode CreateTemporary(const std::string& prefix, unsigned mode, std::string& name);
@@ -105,12 +112,15 @@ class HostFile final : public File {
   bool IsDevice() override;
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
-  [[nodiscard]] IoCode TakeOwnership(const FileFacts& facts);
+  [[nodiscard]] IoCode CopyOwnerAndMode(const FileFacts& facts);
   /// Puts what was written on the disk itself.
   [[nodiscard]] IoCode Sync();
   [[nodiscard]] IoCode Close() override;
 
  private:
+  // Closes the file held, if any, and holds `handle` instead.
+  void Adopt(NativeHandle handle);
+
   NativeHandle handle_ = kNoHandle;
 };
 

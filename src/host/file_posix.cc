@@ -41,11 +41,15 @@ IoCode CodeOfOpenError(int error, const std::string& name) {
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    if (handle_ != kNoHandle) close(handle_);
-    handle_ = other.handle_;
+    Adopt(other.handle_);
     other.handle_ = kNoHandle;
   }
   return *this;
+}
+
+void HostFile::Adopt(NativeHandle handle) {
+  if (handle_ != kNoHandle) close(handle_);
+  handle_ = handle;
 }
 
 HostFile::~HostFile() {
@@ -57,17 +61,15 @@ IoCode HostFile::Open(const std::string& name, FileAccess access) {
   const int flags = (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
   const int fd = open(name.c_str(), flags);
   if (fd < 0) return CodeOfOpenError(errno, name);
-  if (handle_ != kNoHandle) close(handle_);
-  handle_ = fd;
+  Adopt(fd);
   return kOk;
 }
 
-IoCode HostFile::Rewrite(const std::string& name, unsigned mode) {
+IoCode HostFile::CreateOrTruncate(const std::string& name, unsigned mode) {
   const int fd =
       open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return CodeOfOpenError(errno, name);
-  if (handle_ != kNoHandle) close(handle_);
-  handle_ = fd;
+  Adopt(fd);
   return kOk;
 }
 
@@ -75,8 +77,7 @@ IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned mode, std::
   std::string pattern = prefix + ".XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return CodeOfOpenError(errno, pattern);
-  if (handle_ != kNoHandle) close(handle_);
-  handle_ = fd;
+  Adopt(fd);
   name = std::move(pattern);
   if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return CodeOfErrno();
   return kOk;
@@ -211,7 +212,7 @@ bool HostFile::MarkedReadOnly() {
   return fstat(handle_, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-IoCode HostFile::TakeOwnership(const FileFacts& facts) {
+IoCode HostFile::CopyOwnerAndMode(const FileFacts& facts) {
   if (fchown(handle_, static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0 ||
       fchmod(handle_, static_cast<mode_t>(facts.mode)) != 0) {
     return CodeOfErrno();

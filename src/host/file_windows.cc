@@ -36,11 +36,15 @@ bool OnDisk(HANDLE h) {
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    if (handle_ != kNoHandle) CloseHandle(handle_);
-    handle_ = other.handle_;
+    Adopt(other.handle_);
     other.handle_ = kNoHandle;
   }
   return *this;
+}
+
+void HostFile::Adopt(NativeHandle handle) {
+  if (handle_ != kNoHandle) CloseHandle(handle_);
+  handle_ = handle;
 }
 
 HostFile::~HostFile() {
@@ -54,17 +58,15 @@ IoCode HostFile::Open(const std::string& name, FileAccess access) {
   const HANDLE h = CreateFileW(Wide(name).c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastCode();
-  if (handle_ != kNoHandle) CloseHandle(handle_);
-  handle_ = h;
+  Adopt(h);
   return kOk;
 }
 
-IoCode HostFile::Rewrite(const std::string& name, unsigned) {
+IoCode HostFile::CreateOrTruncate(const std::string& name, unsigned) {
   const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastCode();
-  if (handle_ != kNoHandle) CloseHandle(handle_);
-  handle_ = h;
+  Adopt(h);
   return kOk;
 }
 
@@ -75,8 +77,7 @@ IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned, std::strin
     const HANDLE h = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      if (handle_ != kNoHandle) CloseHandle(handle_);
-      handle_ = h;
+      Adopt(h);
       name = candidate;
       return kOk;
     }
@@ -124,7 +125,7 @@ IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
 }
 
 // A Windows file has no owner and group that this program would have to keep.
-IoCode HostFile::TakeOwnership(const FileFacts&) {
+IoCode HostFile::CopyOwnerAndMode(const FileFacts&) {
   return kOk;
 }
 

@@ -23,6 +23,12 @@ void GuardStandardStreams();
 void WriteStandardOutput(std::string_view bytes);
 /// Writes `bytes` to standard error, past the console.
 void WriteStandardError(std::string_view bytes);
+/// How the system ends a line of plain text on the standard streams.
+#ifdef _WIN32
+inline constexpr std::string_view kPlainLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kPlainLineEnd = "\n";
+#endif
 
 /// Makes SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console)
 /// request a break, unless the program was started with them ignored. A file size limit or a

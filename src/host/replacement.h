@@ -1,0 +1,63 @@
+#pragma once
+// A file written anew under its own name without a half-written one ever standing there: the
+// new bytes go to a temporary file beside the file's final target (its symbolic links
+// followed), which takes the old file's owner, group and mode and is put in its place once all
+// is on disk; then the folder is synced. Where that would not keep what the old file was (no
+// new file can be made beside it, its owner cannot be given, it has a second name), the file
+// itself is cut and written in place instead.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/codes.h"
+#include "host/file.h"
+
+namespace host {
+
+/// A temporary file of its own name beside another, owned: removed when it goes, unless it was
+/// put in the other's place first.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() { Remove(); }
+
+  /// Creates a new file whose name begins with `prefix`, with permission bits `mode`.
+  [[nodiscard]] IoCode Create(const std::string& prefix, unsigned mode);
+  HostFile& file() { return file_; }
+  /// Closes it and puts it in the place of `target` in one step; then it is no longer this
+  /// owner's to remove.
+  [[nodiscard]] IoCode MoveInto(const std::string& target);
+  /// Closes and removes it, if it is still there.
+  void Remove();
+
+ private:
+  HostFile file_;
+  std::string name_;
+};
+
+class FileReplacement {
+ public:
+  /// Starts writing `name` anew. A directory, or a file that is marked read-only or that this
+  /// user may not write, is refused with kAccessDenied, also for the superuser.
+  [[nodiscard]] IoCode Begin(const std::string& name);
+  /// Writes all of `bytes` (kShortWrite when fewer were stored).
+  [[nodiscard]] IoCode Write(std::string_view bytes);
+  /// Puts what was written on the disk and, for a temporary file, in the file's place.
+  [[nodiscard]] IoCode Commit();
+  /// Gives up, removing the temporary file if there is one: the old file stays as it was,
+  /// unless it was being rewritten in place. The program may end at any check, where no
+  /// destructor runs, so a failure is given up on before it is checked.
+  void Abandon() { temporary_.reset(); }
+
+ private:
+  [[nodiscard]] IoCode RewriteInPlace(unsigned mode);
+
+  std::string target_;
+  std::optional<TemporaryFile> temporary_;
+  HostFile in_place_;
+};
+
+}  // namespace host
