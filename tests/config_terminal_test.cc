@@ -18,6 +18,13 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kFlagMessage;
+using testing_support::kFlagPrompt;
+using testing_support::kPathMessage;
+using testing_support::kPathPrompt;
+using testing_support::kPointsMessage;
+using testing_support::kPointsPrompt;
+using testing_support::kTitle;
 
 using testing_support::Board;
 using testing_support::ExpectShown;
@@ -29,13 +36,6 @@ using testing_support::TempDir;
 using testing_support::Trimmed;
 using testing_support::WriteBytes;
 
-const std::string kTitle = "                      Configuration Mode!";
-const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
-const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
-const std::string kPointsPrompt = "Enter the # of filepoints : ";
-const std::string kPathMessage = "Invalid Format! Please enter like C:\\QRX\\DATA\\";
-const std::string kFlagMessage = "Invalid Format! Please enter ONE CHARACTER (A-Z) : ";
-const std::string kPointsMessage = "Invalid Format! Please enter a NUMBER up to 32000";
 const std::string kLegend =
     "---------------\r\nLine 1 = Path to data\r\nLine 2 = Flag\r\nLine 3 = File Points\r\n";
 

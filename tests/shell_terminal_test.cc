@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@
 namespace {
 
 using testing_support::kBanner;
+using testing_support::kFlagPrompt;
+using testing_support::kPathPrompt;
+using testing_support::kPointsPrompt;
 using testing_support::kZ;
 using testing_support::Trimmed;
 
@@ -28,10 +32,6 @@ using testing_support::PtySession;
 using testing_support::ReadBytes;
 using testing_support::StartOptions;
 using testing_support::TempDir;
-
-const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
-const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
-const std::string kPointsPrompt = "Enter the # of filepoints : ";
 
 std::vector<FixtureUser> ManyUsers(int count) {
   std::vector<FixtureUser> users;
@@ -61,12 +61,53 @@ StartOptions AsJob() {
   return options;
 }
 
+// Waits until `shown` stands on the screen, then stops the job from outside, as `kill -TSTP`
+// does, and waits until it has stopped.
+void StopOnceShown(PtySession& s, const std::string& shown) {
+  ASSERT_TRUE(s.WaitForText(shown)) << s.Dump();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped());
+}
+
+// Continues the stopped job with the terminal in its hands: it takes raw mode again and paints
+// its whole screen over `shell_text`, which the shell wrote meanwhile; then the pass ends with
+// 0, the user file as a whole pass leaves it and the terminal in its modes of the start.
+void ExpectRepaintedToTheEnd(PtySession& s, const Board& board, const std::string& shell_text) {
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
+  EXPECT_TRUE(s.RawModeOn()) << "raw again after the continue";
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.Dump().find(shell_text), std::string::npos) << s.Dump();
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
+// A pass over 400 long names of block glyphs, which fill a terminal's buffers quickly, started
+// as a job on a terminal of 200 by 60 that nobody reads; after a second it is stopped there.
+std::unique_ptr<PtySession> StoppedOnATerminalNobodyReads(const Board& board) {
+  StartOptions options = AsJob();
+  options.columns = 200;
+  options.rows = 60;
+  auto s = std::make_unique<PtySession>(std::vector<std::string>{board.DataPath(), "Z", "9"},
+                                        board.path(), options);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  s->Signal(SIGTSTP);
+  EXPECT_TRUE(s->WaitStopped(1000, false)) << "the stop waited for the terminal";
+  return s;
+}
+std::vector<FixtureUser> BlockGlyphUsers() {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) {
+    users.push_back({std::string(200, static_cast<char>(i % 2 ? 0xDB : 0xB0)), 1, {{kZ, 1}}});
+  }
+  return users;
+}
+
 TEST(ShellTest, StoppedAndContinuedDuringThePass) {
   Board board(ManyUsers(150));
   PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
-  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitStopped());
+  StopOnceShown(s, "user 20");
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(s.EchoAndLineModeOn()) << "the shell gets its modes back";
   EXPECT_TRUE(s.PenIsDefault()) << "and its own colours";
   s.WriteAsAnotherProgram("\x1b[H\x1b[2J[1]+  Stopped    talquil\r\n$ fg\r\n");
@@ -171,13 +212,7 @@ TEST(ShellTest, StoppedUnawaresAndContinued) {
   EXPECT_TRUE(s.RawModeOn()) << "nothing gave the terminal back";
   s.PutModesAsAtStart();
   s.WriteAsAnotherProgram("\x1b[H\x1b[2J$ fg\r\n");
-  s.Signal(SIGCONT);
-  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
-  EXPECT_TRUE(s.RawModeOn()) << "raw again after the continue";
-  EXPECT_EQ(s.WaitExit().status, 0);
-  EXPECT_EQ(s.Dump().find("$ fg"), std::string::npos) << s.Dump();
-  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
-  EXPECT_TRUE(s.ModesAsAtStart());
+  ExpectRepaintedToTheEnd(s, board, "$ fg");
 }
 
 // `bg` after a stop: the shell keeps the terminal and continues the job. The pass goes on to
@@ -185,9 +220,8 @@ TEST(ShellTest, StoppedUnawaresAndContinued) {
 TEST(ShellTest, ContinuedInTheBackgroundThePassEndsWithoutTheTerminal) {
   Board board(ManyUsers(150));
   PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
-  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitStopped());
+  StopOnceShown(s, "user 20");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(s.ShellTakesTerminal());
   s.WriteAsAnotherProgram("[1]+ talquil &\r\n$ ");
   s.ReadFor(50);
@@ -205,9 +239,8 @@ TEST(ShellTest, ContinuedInTheBackgroundThePassEndsWithoutTheTerminal) {
 TEST(ShellTest, ContinuedInTheBackgroundThenBroughtToTheForeground) {
   Board board(ManyUsers(400));
   PtySession s({board.DataPath(), "Z", "9"}, board.path(), AsJob());
-  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitStopped());
+  StopOnceShown(s, "user 20");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(s.ShellTakesTerminal());
   s.WriteAsAnotherProgram("\x1b[H\x1b[2J$ bg\r\n");
   s.Signal(SIGCONT);
@@ -215,13 +248,7 @@ TEST(ShellTest, ContinuedInTheBackgroundThenBroughtToTheForeground) {
   EXPECT_EQ(s.Row(1), "$ bg") << "nothing painted from the background\n" << s.Dump();
   EXPECT_TRUE(s.ModesAsAtStart());
   ASSERT_TRUE(s.ShellGivesTerminal());
-  s.Signal(SIGCONT);
-  ASSERT_TRUE(s.WaitForRow(1, kBanner)) << s.Dump();
-  EXPECT_TRUE(s.RawModeOn()) << "raw again in the foreground";
-  EXPECT_EQ(s.WaitExit().status, 0);
-  EXPECT_EQ(s.Dump().find("$ bg"), std::string::npos) << s.Dump();
-  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
-  EXPECT_TRUE(s.ModesAsAtStart());
+  ExpectRepaintedToTheEnd(s, board, "$ bg");
 }
 
 // A continue that comes right after a stop request cancels it: the program runs on.
@@ -240,25 +267,14 @@ TEST(ShellTest, AStopCancelledByAContinueAtOnce) {
 // On a terminal that takes no more output, a stop does not wait for it to drain; continued,
 // the pass goes on.
 TEST(ShellTest, AStopOnATerminalNobodyReads) {
-  // Long names of block glyphs fill the terminal's buffers quickly.
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < 400; ++i) {
-    users.push_back({std::string(200, static_cast<char>(i % 2 ? 0xDB : 0xB0)), 1, {{kZ, 1}}});
-  }
-  Board board(users);
-  StartOptions options = AsJob();
-  options.columns = 200;
-  options.rows = 60;
-  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  Board board(BlockGlyphUsers());
   // Nothing is read from the terminal from here on, until the end.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  s.Signal(SIGTSTP);
-  EXPECT_TRUE(s.WaitStopped(1000, false)) << "the stop waited for the terminal";
+  const auto s = StoppedOnATerminalNobodyReads(board);
   const auto before = board.UserFile();
-  s.Signal(SIGCONT);
+  s->Signal(SIGCONT);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_NE(board.UserFile(), before) << "no record went on after the continue";
-  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s->WaitExit().status, 0);
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
 }
 
@@ -266,26 +282,16 @@ TEST(ShellTest, AStopOnATerminalNobodyReads) {
 // in the background. What the stopped program still held for the terminal is never written
 // over the shell's prompt, and the shell's modes stay.
 TEST(ShellTest, ContinuedInTheBackgroundAfterAStopOnATerminalNobodyRead) {
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < 400; ++i) {
-    users.push_back({std::string(200, static_cast<char>(i % 2 ? 0xDB : 0xB0)), 1, {{kZ, 1}}});
-  }
-  Board board(users);
-  StartOptions options = AsJob();
-  options.columns = 200;
-  options.rows = 60;
-  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  s.Signal(SIGTSTP);
-  ASSERT_TRUE(s.WaitStopped(1000, false)) << "the stop waited for the terminal";
-  ASSERT_TRUE(s.ShellTakesTerminal());
-  s.ReadFor(500);  // what the terminal took before the stop
-  const std::size_t shown = s.raw().size();
-  s.Signal(SIGCONT);
-  s.ReadFor(1000);
-  EXPECT_EQ(s.raw().size(), shown) << "the program wrote on the terminal from the background";
-  EXPECT_TRUE(s.ModesAsAtStart()) << "the shell's modes stay";
-  EXPECT_EQ(s.WaitExit(30000).status, 0);
+  Board board(BlockGlyphUsers());
+  const auto s = StoppedOnATerminalNobodyReads(board);
+  ASSERT_TRUE(s->ShellTakesTerminal());
+  s->ReadFor(500);  // what the terminal took before the stop
+  const std::size_t shown = s->raw().size();
+  s->Signal(SIGCONT);
+  s->ReadFor(1000);
+  EXPECT_EQ(s->raw().size(), shown) << "the program wrote on the terminal from the background";
+  EXPECT_TRUE(s->ModesAsAtStart()) << "the shell's modes stay";
+  EXPECT_EQ(s->WaitExit(30000).status, 0);
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
 }
 

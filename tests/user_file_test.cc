@@ -62,6 +62,17 @@ TEST(FlagNumberOfTest, OneLetterOfEitherCase) {
   for (const Case& c : cases) EXPECT_EQ(FlagNumberOf(c.text), c.number) << '"' << c.text << '"';
 }
 
+// The user file at a path, opened over the system's files.
+struct Opened {
+  explicit Opened(const std::string& path) {
+    file.Bind(path);
+    code = file.Open();
+  }
+  HostFile host;
+  UserFile file{host};
+  host::IoCode code = host::kOk;
+};
+
 // The user file over the system's files; each case has a file of its own.
 class UserFileTest : public testing::Test {
  protected:
@@ -72,10 +83,9 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   const std::string path = dir_.File("user.lst");
   const std::vector<FixtureUser> users = {{"one", 1, {}}, {"two", 2, {}}, {"three", 3, {}}};
   WriteBytes(path, UserFileBytes(users));
-  HostFile host;
-  UserFile file(host);
-  file.Bind(path);
-  ASSERT_EQ(file.Open(), host::kOk);
+  Opened opened(path);
+  ASSERT_EQ(opened.code, host::kOk);
+  UserFile& file = opened.file;
   UserRecord r0, r1, again;
   bool ended = true;
   ASSERT_EQ(file.ReadRecord(r0, ended), host::kOk);
@@ -103,10 +113,9 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
 TEST_F(UserFileTest, TheEndSeesRecordsAppendedMeanwhile) {
   const std::string path = dir_.File("user.lst");
   WriteBytes(path, UserFileBytes({{"one", 1, {}}}));
-  HostFile host;
-  UserFile file(host);
-  file.Bind(path);
-  ASSERT_EQ(file.Open(), host::kOk);
+  Opened opened(path);
+  ASSERT_EQ(opened.code, host::kOk);
+  UserFile& file = opened.file;
   UserRecord r;
   bool ended = true;
   ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
@@ -190,10 +199,9 @@ TEST_F(UserFileTest, OpenFailures) {
 TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
   const std::string path = dir_.File("user.lst");
   WriteBytes(path, UserFileBytes({{"one", 1, {}}}));
-  HostFile host;
-  UserFile file(host);
-  file.Bind(path);
-  ASSERT_EQ(file.Open(), host::kOk);
+  Opened opened(path);
+  ASSERT_EQ(opened.code, host::kOk);
+  UserFile& file = opened.file;
   EXPECT_EQ(file.SeekRecord(5), host::kOk);
   UserRecord r;
   bool ended = false;
@@ -309,10 +317,9 @@ TEST_F(UserFileTest, ARewriteHoldsTheRecordsLockFromTheReReadToTheLastWrite) {
 TEST_F(UserFileTest, ARecordCutShortBeforeItsRewriteIsNotWritten) {
   const std::string path = dir_.File("user.lst");
   WriteBytes(path, UserFileBytes({{"one", 1, {}}, {"two", 2, {{26, 1}}}}));
-  HostFile host;
-  UserFile file(host);
-  file.Bind(path);
-  ASSERT_EQ(file.Open(), host::kOk);
+  Opened opened(path);
+  ASSERT_EQ(opened.code, host::kOk);
+  UserFile& file = opened.file;
   UserRecord record;
   bool ended = true;
   ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);

@@ -1,6 +1,7 @@
 #pragma once
-// What the tests look for again and again: the banner row as the operator sees it, the flag
-// the made-up boards use, and a screen row without its trailing blanks.
+// What the tests look for again and again: the banner row as the operator sees it, the
+// configuration mode's prompts and messages, the flag the made-up boards use, and a screen row
+// without its trailing blanks.
 
 #include <string>
 
@@ -8,6 +9,15 @@ namespace testing_support {
 
 /// Row 1 of every run.
 inline const std::string kBanner = "         Tallyquill!  v1.2  - file points for flagged users";
+
+/// The configuration mode's title, its three prompts and the messages of failed answers.
+inline const std::string kTitle = "                      Configuration Mode!";
+inline const std::string kPathPrompt = "Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ";
+inline const std::string kFlagPrompt = "Enter the FLAG (Do not enter number(s)!) : ";
+inline const std::string kPointsPrompt = "Enter the # of filepoints : ";
+inline const std::string kPathMessage = "Invalid Format! Please enter like C:\\QRX\\DATA\\";
+inline const std::string kFlagMessage = "Invalid Format! Please enter ONE CHARACTER (A-Z) : ";
+inline const std::string kPointsMessage = "Invalid Format! Please enter a NUMBER up to 32000";
 
 /// Flag Z, the last of the 26 letter flags.
 constexpr int kZ = 26;
