@@ -1,3 +1,5 @@
+// talquil: hands the arguments to the driver and ends with the status it returns.
+
 #include "driver/driver.h"
 #include "host/process.h"
 

@@ -1,3 +1,5 @@
+// An ANSI terminal's output: each update in one piece, held and merged while the line is busy.
+
 #include "console/ansi_output.h"
 
 #include <new>

@@ -1,3 +1,6 @@
+// The console the program writes on and reads lines from: the screen it keeps, the terminal it
+// shows it on, the line editor at a prompt, the pause's pace and the break.
+
 #include "console/console.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The PC character set (code page 437): each byte's glyph, and the byte of a typed character.
+
 #include "console/cp437.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Keys from typed bytes, waiting for the rest of a started sequence for as long as it may take.
+
 #include "console/key_reader.h"
 
 namespace console {

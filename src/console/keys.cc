@@ -1,3 +1,5 @@
+// Typed bytes to keys: the escape sequences, UTF-8 and the rule of each character set.
+
 #include "console/keys.h"
 
 namespace console {
@@ -17,30 +19,51 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   after_cr_ = false;
   switch (state_) {
     case State::kEscape:
-      // ESC [ and ESC O start the sequences of cursor, function and editing keys; ESC with
-      // any other byte is an Alt chord. All of them are ignored whole.
-      state_ = b == '[' ? State::kCsi : b == 'O' ? State::kSs3 : State::kGround;
-      return std::nullopt;
     case State::kCsi:
-      if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
-      return std::nullopt;
     case State::kSs3:
-      state_ = State::kGround;
+      InSequence(b);
       return std::nullopt;
-    case State::kUtf8:
-      if ((b & 0xC0) == 0x80) {
-        code_point_ = (code_point_ << 6) | (b & 0x3F);
-        if (--continuation_left_ > 0) return std::nullopt;
-        state_ = State::kGround;
-        return HeldOrDropped(code_point_, dropped_);
-      }
-      // A broken character is dropped; the byte that broke it starts afresh.
-      state_ = State::kGround;
-      dropped_ = true;
+    case State::kUtf8: {
+      std::optional<Key> key;
+      if (InCharacter(b, key)) return key;
       break;
+    }
     case State::kGround:
       break;
   }
+  return Starting(b, after_cr);
+}
+
+void KeyDecoder::InSequence(std::uint8_t b) {
+  switch (state_) {
+    case State::kEscape:
+      // ESC [ and ESC O start the sequences of cursor, function and editing keys; ESC with
+      // any other byte is an Alt chord. All of them are ignored whole.
+      state_ = b == '[' ? State::kCsi : b == 'O' ? State::kSs3 : State::kGround;
+      break;
+    case State::kCsi:
+      if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
+      break;
+    default:
+      state_ = State::kGround;
+  }
+}
+
+bool KeyDecoder::InCharacter(std::uint8_t b, std::optional<Key>& key) {
+  if ((b & 0xC0) != 0x80) {
+    // A broken character is dropped; the byte that broke it starts afresh.
+    state_ = State::kGround;
+    dropped_ = true;
+    return false;
+  }
+  code_point_ = (code_point_ << 6) | (b & 0x3F);
+  if (--continuation_left_ > 0) return true;
+  state_ = State::kGround;
+  key = HeldOrDropped(code_point_, dropped_);
+  return true;
+}
+
+std::optional<Key> KeyDecoder::Starting(std::uint8_t b, bool after_cr) {
   if (b == 0x1B) {
     state_ = State::kEscape;
     return std::nullopt;
@@ -56,6 +79,10 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   }
   if (b == 127) return kKeyBackspace;
   if (b < 0x80) return b;
+  return BeyondAscii(b);
+}
+
+std::optional<Key> KeyDecoder::BeyondAscii(std::uint8_t b) {
   if (charset_ == Charset::kLatin1) {
     // Latin-1 numbers its letters as Unicode does; its C1 controls are no keys.
     if (b < 0xA0) return std::nullopt;

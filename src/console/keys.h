@@ -55,6 +55,16 @@ class KeyDecoder {
 
  private:
   enum class State { kGround, kEscape, kCsi, kSs3, kUtf8 };
+  // The escape sequences' state machine: a byte after ESC, ESC [ or ESC O.
+  void InSequence(std::uint8_t b);
+  // A byte after a UTF-8 lead byte: gives the character once whole. False when `b` is no
+  // continuation byte: the character is broken, and `b` starts afresh.
+  bool InCharacter(std::uint8_t b, std::optional<Key>& key);
+  // A byte that starts something: a key of its own, an escape sequence or a character.
+  std::optional<Key> Starting(std::uint8_t b, bool after_cr);
+  // A byte above ASCII that starts a character, by the rule of the terminal's character set.
+  std::optional<Key> BeyondAscii(std::uint8_t b);
+
   Charset charset_;
   State state_ = State::kGround;
   bool after_cr_ = false;

@@ -1,3 +1,5 @@
+// The prompt's line editor: what each key does to the line, and the echo it makes.
+
 #include "console/line_editor.h"
 
 namespace console {

@@ -1,3 +1,15 @@
+// The renderer: what an ANSI (ECMA-48) terminal must be sent to show the screen model, as few
+// bytes as will do. The sequences it sends, and nothing else:
+//   ESC [ 0 m, ESC [ n ; ... m   SGR: reset; foreground 30-37 and 90-97; blink 5 on, 25 off
+//   ESC [ H, ESC [ 2 J           home, then clear the whole screen (a fresh start)
+//   ESC [ row ; col H            CUP: the cursor to a cell (the column left out for column 1)
+//   ESC [ n A / B / C / D        CUU, CUD, CUF, CUB: the cursor up, down, forward, back n
+//   ESC [ n G                    CHA: the cursor to column n of its row
+//   ESC [ K                      EL: erase from the cursor to the row's end
+//   CR, LF, BS                   column 1; a row down (scrolling on the bottom row); back one
+//   BEL                          the bell
+// Glyphs go out as UTF-8, or as printable ASCII for a terminal of another character set.
+
 #include "console/renderer.h"
 
 #include <algorithm>
@@ -162,59 +174,66 @@ Renderer::Step Renderer::AlongRow(int from, int x, int y) const {
 
 void Renderer::MoveTo(int x, int y, std::string& out) {
   if (cursor_known_ && x == x_ && y == y_) return;
-  const int absolute = 3 + Digits(y + 1) + (x != 0 ? 1 + Digits(x + 1) : 0);
-  if (cursor_known_) {
-    // Up or down first, then along the row; line feeds here never reach the bottom row's
-    // edge, so they do not scroll.
-    const int dy = y - y_;
-    const int vertical = dy == 0 ? 0 : dy > 0 && dy <= 3 ? dy : CsiBytes(dy > 0 ? dy : -dy);
-    const Step along = AlongRow(x_, x, y);
-    if (vertical + along.bytes < absolute) {
-      // To column 1 first, so that a move to the next row's start is CR LF, as a line end.
-      if (along.way == Along::kReturn) out += '\r';
-      if (dy > 0 && dy <= 3) {
-        out.append(static_cast<std::size_t>(dy), '\n');
-      } else if (dy != 0) {
-        AppendCsi(dy > 0 ? dy : -dy, dy > 0 ? 'B' : 'A', out);
-      }
-      switch (along.way) {
-        case Along::kStay:
-        case Along::kReturn:
-          break;
-        case Along::kAbsolute:
-          AppendCsi(x + 1, 'G', out);
-          break;
-        case Along::kForward:
-          AppendCsi(x - x_, 'C', out);
-          break;
-        case Along::kReprint:
-          for (int c = x_; c < x; ++c) {
-            const Cell& cell = Shown(c, y);
-            out += LooksBlank(cell) ? ' ' : static_cast<char>(cell.ch);
-          }
-          break;
-        case Along::kBackspaces:
-          out.append(static_cast<std::size_t>(x_ - x), '\b');
-          break;
-        case Along::kBack:
-          AppendCsi(x_ - x, 'D', out);
-          break;
-      }
-      x_ = x;
-      y_ = y;
-      return;
-    }
-  }
-  out += "\x1b[";
-  AppendNumber(y + 1, out);
-  if (x != 0) {
-    out += ';';
-    AppendNumber(x + 1, out);
-  }
-  out += 'H';
+  WriteMove(CheapestMove(x, y), x, y, out);
   x_ = x;
   y_ = y;
   cursor_known_ = true;
+}
+
+Renderer::Move Renderer::CheapestMove(int x, int y) const {
+  if (!cursor_known_) return {};
+  const int absolute = 3 + Digits(y + 1) + (x != 0 ? 1 + Digits(x + 1) : 0);
+  // Up or down first, then along the row; line feeds here never reach the bottom row's edge,
+  // so they do not scroll.
+  const int dy = y - y_;
+  const int vertical = dy == 0 ? 0 : dy > 0 && dy <= 3 ? dy : CsiBytes(dy > 0 ? dy : -dy);
+  const Step along = AlongRow(x_, x, y);
+  if (vertical + along.bytes >= absolute) return {};
+  return {false, dy, along};
+}
+
+void Renderer::WriteMove(const Move& move, int x, int y, std::string& out) {
+  if (move.absolute) {
+    out += "\x1b[";
+    AppendNumber(y + 1, out);
+    if (x != 0) {
+      out += ';';
+      AppendNumber(x + 1, out);
+    }
+    out += 'H';
+    return;
+  }
+  const int dy = move.dy;
+  // To column 1 first, so that a move to the next row's start is CR LF, as a line end.
+  if (move.along.way == Along::kReturn) out += '\r';
+  if (dy > 0 && dy <= 3) {
+    out.append(static_cast<std::size_t>(dy), '\n');
+  } else if (dy != 0) {
+    AppendCsi(dy > 0 ? dy : -dy, dy > 0 ? 'B' : 'A', out);
+  }
+  switch (move.along.way) {
+    case Along::kStay:
+    case Along::kReturn:
+      break;
+    case Along::kAbsolute:
+      AppendCsi(x + 1, 'G', out);
+      break;
+    case Along::kForward:
+      AppendCsi(x - x_, 'C', out);
+      break;
+    case Along::kReprint:
+      for (int c = x_; c < x; ++c) {
+        const Cell& cell = Shown(c, y);
+        out += LooksBlank(cell) ? ' ' : static_cast<char>(cell.ch);
+      }
+      break;
+    case Along::kBackspaces:
+      out.append(static_cast<std::size_t>(x_ - x), '\b');
+      break;
+    case Along::kBack:
+      AppendCsi(x_ - x, 'D', out);
+      break;
+  }
 }
 
 void Renderer::Put(const Cell& cell, std::string& out) {

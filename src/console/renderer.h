@@ -50,6 +50,17 @@ class Renderer {
     Along way;
     int bytes;
   };
+  // A move of the cursor from where it stands: up or down by `dy` rows, then `along` the row;
+  // or, when `absolute`, straight to the cell.
+  struct Move {
+    bool absolute = true;
+    int dy = 0;
+    Step along{Along::kStay, 0};
+  };
+  // The move to column `x` of row `y` that costs the fewest bytes.
+  Move CheapestMove(int x, int y) const;
+  // Writes `move`'s bytes, to column `x` of row `y`.
+  void WriteMove(const Move& move, int x, int y, std::string& out);
   // The way along row `y` from column `from` to column `x` that costs the fewest bytes.
   Step AlongRow(int from, int x, int y) const;
   // Erases row `y` from column `x` to its end where the screen is blank from `blank_from` on

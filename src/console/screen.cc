@@ -1,3 +1,5 @@
+// The screen model: cells, colours, the cursor, wrapping and scrolling, and what changed.
+
 #include "console/screen.h"
 
 #include <algorithm>

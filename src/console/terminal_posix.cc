@@ -46,11 +46,6 @@ extern "C" void OnResizeSignal(int) {
   g_resized = 1;
 }
 
-bool InheritedAsIgnored(int sig) {
-  struct sigaction old {};
-  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
-
 // Without SA_RESTART, so that a wait wakes up for the signal.
 void Catch(int sig, void (*handler)(int)) {
   struct sigaction act {};
@@ -124,7 +119,7 @@ class PosixTerminal final : public Terminal {
   PosixTerminal(int fd, const termios& saved, Charset charset)
       : fd_(fd), saved_(saved), line_(fd), output_(line_, charset), keys_(charset) {
     // Stop requests from outside, resizing and continuing after a stop are followed.
-    if (!InheritedAsIgnored(SIGTSTP)) Catch(SIGTSTP, OnStopSignal);
+    if (!host::InheritedAsIgnored(SIGTSTP)) Catch(SIGTSTP, OnStopSignal);
     Catch(SIGCONT, OnContinueSignal);
     Catch(SIGWINCH, OnResizeSignal);
     TakeRawMode();

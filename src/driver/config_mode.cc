@@ -1,3 +1,5 @@
+// The configuration mode: its two screens, its three questions and their tests.
+
 #include "driver/config_mode.h"
 
 #include <array>

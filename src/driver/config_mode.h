@@ -1,4 +1,5 @@
 #pragma once
+// The configuration mode, and the tests it puts to its three answers.
 
 #include <string>
 

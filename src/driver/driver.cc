@@ -1,3 +1,5 @@
+// The program's entry: the console started, the banner, the mode chosen, the settings settled.
+
 #include "driver/driver.h"
 
 #include <new>

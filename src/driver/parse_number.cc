@@ -1,3 +1,5 @@
+// The points text as a number: decimal or $ and hexadecimal, with its sign and leading blanks.
+
 #include "driver/parse_number.h"
 
 namespace driver {
@@ -41,10 +43,13 @@ ParsedNumber ParseNumber(std::string_view text) {
     if (negative) pattern = 0u - pattern;
     return ParsedNumber{static_cast<std::int32_t>(pattern), 0};
   }
+  // The conversion's own limit (2^28): a digit that comes when the value has reached it fails
+  // at that digit, even where the value would still fit 32 bits.
+  constexpr std::int64_t kDecimalLimit = 268435456;
   std::int64_t value = 0;
   const std::size_t first = i;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value >= 268435456) return FailAt(i);
+    if (value >= kDecimalLimit) return FailAt(i);
     value = value * 10 + (text[i] - '0');
   }
   if (i != text.size() || i == first) return FailAt(i);

@@ -1,3 +1,5 @@
+// The banner and the two end screens, the usage and the not-a-number screen.
+
 #include "driver/screens.h"
 
 #include <initializer_list>

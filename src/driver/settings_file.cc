@@ -1,3 +1,5 @@
+// The settings file's format: its three lines and legend, each ended by CR LF, read and written.
+
 #include "driver/settings_file.h"
 
 #include <array>

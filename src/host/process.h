@@ -34,6 +34,11 @@ inline constexpr std::string_view kPlainLineEnd = "\n";
 /// request a break, unless the program was started with them ignored. A file size limit or a
 /// closed standard output then shows as failed writes instead of ending the program.
 void WatchForBreaks();
+#ifndef _WIN32
+/// True when the program was started with signal `sig` ignored (nohup, a shell's background
+/// job): such a signal stays ignored.
+bool InheritedAsIgnored(int sig);
+#endif
 /// True once a break has been requested.
 bool BreakRequested();
 /// Requests a break, as the break key does.

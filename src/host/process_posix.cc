@@ -28,11 +28,6 @@ extern "C" void OnBreakSignal(int) {
   g_break = 1;
 }
 
-bool InheritedAsIgnored(int sig) {
-  struct sigaction old {};
-  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-}
-
 void WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -74,6 +69,11 @@ void WriteStandardOutput(std::string_view bytes) {
 
 void WriteStandardError(std::string_view bytes) {
   WriteAllTo(STDERR_FILENO, bytes);
+}
+
+bool InheritedAsIgnored(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
 void WatchForBreaks() {

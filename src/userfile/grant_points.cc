@@ -1,3 +1,5 @@
+// The walk over the user file, and the point-granting pass that is its step.
+
 #include "userfile/grant_points.h"
 
 #include <chrono>
@@ -92,9 +94,12 @@ void PointsGrant::ShowLabels() const {
 }
 
 bool PointsGrant::Show(const UserRecord& record) {
-  // Trailing blanks wipe what a longer value of the record before left on the panel.
-  constexpr std::string_view kAfterBalance = "            ";  // 12
-  constexpr std::string_view kAfterPoints = "      ";         // 6
+  // Trailing blanks wipe what a longer value of the record before left on the panel: the 12
+  // after a balance and the 6 after the points granted are the panel's own, as operators know
+  // it (the 19 after a name stand with the panel's layout).
+  constexpr std::string_view kAfterBalance = "            ";
+  constexpr std::string_view kAfterPoints = "      ";
+  static_assert(kAfterBalance.size() == 12 && kAfterPoints.size() == 6);
   const bool flag_set = FlagNumber_ != 0 && record.FlagSet(FlagNumber_);
   console::SetTextColor(console::kYellow);
   ShowValue(PanelRow::kFirst, record.Name(), BlanksAfterName(record.Name().size()));

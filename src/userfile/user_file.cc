@@ -1,3 +1,5 @@
+// The user file's record operations: open, read, the locked rewrite with its undo, close.
+
 #include "userfile/user_file.h"
 
 #include <span>

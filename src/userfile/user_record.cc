@@ -1,3 +1,5 @@
+// The record's fields at their offsets: the name, the balance, the letter flags.
+
 #include "userfile/user_record.h"
 
 #include <algorithm>
