@@ -61,7 +61,7 @@ class FileBytes {
 // half-written file stays.
 class SettingsWriter {
  public:
-  void Check(IoCode code, std::source_location where = std::source_location::current()) {
+  void CheckOrGiveUp(IoCode code, std::source_location where = std::source_location::current()) {
     if (code != kOk || host::BreakRequested()) file_.Abandon();
     ending::CheckIo(code, ending::Unit::kSettingsFile, where);
   }
@@ -140,10 +140,10 @@ bool ReadSettingsFile(ConfigLines& lines) {
 
 void WriteSettingsFile(const ConfigLines& lines) {
   SettingsWriter writer;
-  writer.Check(writer.Create());
-  for (const std::string& line : lines) writer.Check(writer.WriteLine(line));
-  for (std::string_view line : kSettingsLegend) writer.Check(writer.WriteLine(line));
-  writer.Check(writer.Close());
+  writer.CheckOrGiveUp(writer.Create());
+  for (const std::string& line : lines) writer.CheckOrGiveUp(writer.WriteLine(line));
+  for (std::string_view line : kSettingsLegend) writer.CheckOrGiveUp(writer.WriteLine(line));
+  writer.CheckOrGiveUp(writer.Close());
 }
 
 }  // namespace driver
