@@ -58,6 +58,9 @@ TEST(SampleUsersTest, HelpAndAMissingFolderShowTheUsageWithTheInstalledName) {
     EXPECT_EQ(result.status, 0) << flag;
     EXPECT_EQ(result.out, usage) << flag;
   }
+  const auto version = RunSampleTool({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "talquil-sample-users 1.2.0\n");
   const auto bare = RunSampleTool({}, dir.path());
   EXPECT_EQ(bare.status, 2);
   EXPECT_EQ(bare.err, usage);

@@ -143,6 +143,41 @@ TEST(StartupTest, HeadlessTheMistakesAreToldOnStandardError) {
   }
 }
 
+// `--help`, `-h` and `--version` alone are answered as every tool answers them: plain text on
+// standard output, exit status 0, and the screen never taken: nothing is sent to the terminal
+// (no clearing, no colours), its modes stay, and the settings file is not looked at.
+TEST(StartupTest, HelpAndVersionArePlainText) {
+  struct Case {
+    const char* argument;
+    const char* starts;
+  } cases[] = {
+      {"--help", "Usage: talquil DATAPATH FLAG POINTS"},
+      {"-h", "Usage: talquil DATAPATH FLAG POINTS"},
+      {"--version", "talquil 1.2.0\n"},
+  };
+  for (const Case& c : cases) {
+    Board board(kUsers);
+    board.WriteSettings(board.DataPath(), "Z", "5");
+    const auto headless = testing_support::RunHeadless({c.argument}, board.path());
+    EXPECT_EQ(headless.status, 0) << c.argument;
+    EXPECT_TRUE(headless.out.starts_with(c.starts)) << c.argument << ": " << headless.out;
+    EXPECT_EQ(headless.err, "") << c.argument;
+    PtySession s({c.argument}, board.path());
+    const auto shown = s.WaitExit();
+    EXPECT_EQ(shown.status, 0) << c.argument;
+    EXPECT_EQ(shown.out, headless.out) << c.argument;
+    EXPECT_EQ(s.raw(), "") << c.argument << ": the terminal was written to";
+    EXPECT_TRUE(s.ModesAsAtStart()) << c.argument;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.argument << ": no pass ran";
+  }
+  // The help names the manual and every exit status.
+  Board board(kUsers);
+  const std::string help = testing_support::RunHeadless({"--help"}, board.path()).out;
+  for (const char* said : {"man talquil", " 33 ", "101", "162", "255", "talquil -c"}) {
+    EXPECT_NE(help.find(said), std::string::npos) << said;
+  }
+}
+
 TEST(StartupTest, AFailedFileOperationEndsWithTheRunTimeErrorReport) {
   testing_support::TempDir dir;
   PtySession s({dir.path() + "/no-such-folder/", "Z", "5"}, dir.path());

@@ -29,6 +29,12 @@ long CountOf(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    return std::fputs("talquil-sample-users " TALLYQUILL_VERSION "\n", stdout) < 0 ||
+                   std::fflush(stdout) != 0
+               ? 1
+               : 0;
+  }
   if (argc >= 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
     // Help that could not be written is a failure, as for any tool.
     return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;

@@ -13,11 +13,53 @@
 #include "driver/settings_file.h"
 #include "ending/ending.h"
 #include "host/file.h"
+#include "host/process.h"
 #include "userfile/grant_points.h"
 
 namespace driver {
 
+namespace {
+
+// What `talquil --help` prints: plain lines, for a sysop at a shell.
+constexpr std::string_view kHelpLines[] = {
+    "Usage: talquil DATAPATH FLAG POINTS   grant POINTS file points to every user with flag FLAG",
+    "       talquil                        the same, with the settings from tallyq.cfg here",
+    "       talquil -c                     configuration mode: asks for the settings and writes",
+    "                                      tallyq.cfg in the current directory",
+    "",
+    "DATAPATH is the start of the user file's name, given with its final separator:",
+    "/srv/board/data/ names /srv/board/data/user.lst. FLAG is one letter, A to Z. POINTS is a",
+    "whole number from -32768 to 32767, decimal or $ and hexadecimal.",
+    "",
+    "Exit status: 0 done (also after the usage or not-a-number screen); 2 file not found;",
+    "3 path not found; 4 too many open files; 5 access denied (also a read-only user file or a",
+    "device); 8 not enough memory; 25 the user file is a pipe or a terminal; 33 a record held",
+    "locked for more than 10 s; 100 the user file ends in a partial record; 101 a write cut",
+    "short, the record put back; 162 another failure; 255 a break, or the answers ended.",
+    "",
+    "The manual: man talquil",
+};
+
+// Answers `--help`, `-h` and `--version` given alone, on standard output and without taking
+// the screen; false for any other command line.
+bool AnsweredPlainly(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return false;
+  std::string text;
+  if (arguments[0] == "--version") {
+    text.append("talquil " TALLYQUILL_VERSION).append(host::kPlainLineEnd);
+  } else if (arguments[0] == "--help" || arguments[0] == "-h") {
+    for (const std::string_view line : kHelpLines) text.append(line).append(host::kPlainLineEnd);
+  } else {
+    return false;
+  }
+  host::WriteStandardOutput(text);
+  return true;
+}
+
+}  // namespace
+
 int RunProgram(const std::vector<std::string>& arguments) {
+  if (AnsweredPlainly(arguments)) return 0;
   // No screen can be had: the report for "not enough memory", with the terminal given back.
   ending::CheckIo(console::StartConsole(), ending::Unit::kConsole);
   ShowBanner();
