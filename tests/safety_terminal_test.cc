@@ -387,6 +387,13 @@ TEST(SafetyTest, AFailedUndoIsReportedApartFromACleanOne) {
   EXPECT_TRUE(testing_support::IsReport(undone.out, 101)) << undone.out;
   EXPECT_EQ(failed.status, host::kGeneralFailure) << failed.out;
   EXPECT_TRUE(testing_support::IsReport(failed.out, host::kGeneralFailure)) << failed.out;
+  // Headless, standard error names the file, the record and whether it was put back.
+  EXPECT_EQ(undone.err, "talquil: " + clean.UserFilePath() +
+                            ": a write stored fewer bytes than given (a full disk, a quota or a "
+                            "size limit); record 1 (counted from 0) was put back as it was\n");
+  EXPECT_EQ(failed.err, "talquil: " + board.UserFilePath() +
+                            ": Input/output error; a cut write of record 1 (counted from 0) could "
+                            "not be put back, so it may hold part of the new bytes\n");
   // Past the code, the reports name different places.
   ASSERT_GT(failed.out.size(), 21u);
   EXPECT_NE(failed.out.substr(21), undone.out.substr(21));
@@ -429,6 +436,79 @@ TEST(SafetyTest, AUserFileThatIsADeviceIsRefusedAtOnce) {
       }
       EXPECT_EQ(result.status, c.code) << c.what << (on_terminal ? " on a terminal" : " headless");
       EXPECT_TRUE(testing_support::IsReport(result.out, c.code)) << c.what << ": " << result.out;
+    }
+  }
+}
+
+// Headless, a failure also names its file and its cause on standard error, as cp and rsync
+// do: the name as it was opened (which shows a missing separator) and the system's words, or
+// the program's for its own codes. The report on standard output and the status stay as they
+// are; on a terminal nothing goes to standard error.
+TEST(SafetyTest, HeadlessAFailureNamesItsFileOnStandardError) {
+  enum Kind { kNoSeparator, kNoFolder, kReadOnly, kPartial, kSettings };
+  struct Case {
+    const char* what;
+    Kind kind;
+    int code;
+  } cases[] = {{"a data path without its separator", kNoSeparator, 2},
+               {"a missing folder", kNoFolder, 3},
+               {"a user file marked read-only", kReadOnly, 5},
+               {"a partial record", kPartial, 100},
+               {"a settings file that cannot be written", kSettings, 5}};
+  for (const Case& c : cases) {
+    for (const bool on_terminal : {false, true}) {
+      Board board(kUsers);
+      std::vector<std::string> args = {board.DataPath(), "Z", "5"};
+      std::string input;
+      std::string file = board.DataPath() + "user.lst";
+      std::string reason;
+      switch (c.kind) {
+        case kNoSeparator:
+          args[0].pop_back();
+          file = args[0] + "user.lst";
+          reason = "No such file or directory";
+          break;
+        case kNoFolder:
+          args[0] += "nowhere/";
+          file = args[0] + "user.lst";
+          reason = "No such file or directory";
+          break;
+        case kReadOnly:
+          ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
+          reason = "the file is marked read-only";
+          break;
+        case kPartial: {
+          auto bytes = board.Original();
+          bytes.resize(bytes.size() - 10);
+          testing_support::WriteBytes(board.UserFilePath(), bytes);
+          reason = "the file ends in a partial record";
+          break;
+        }
+        case kSettings:
+          testing_support::WriteBytes(board.File("tallyq.cfg"), std::string("old\r\n"));
+          ASSERT_EQ(chmod(board.File("tallyq.cfg").c_str(), 0444), 0);
+          args = {"-c"};
+          input = "C:\\X\\\nA\n5\n";
+          file = "tallyq.cfg";
+          reason = "access denied";
+          break;
+      }
+      if (on_terminal) {
+        PtySession s(args, board.path(), 80, 25);
+        if (!input.empty()) {
+          ASSERT_TRUE(s.WaitForText("Enter the path")) << s.Dump();
+          s.Send("C:\\X\\\rA\r5\r");
+        }
+        const auto result = s.WaitExit();
+        EXPECT_EQ(result.status, c.code) << c.what << " on a terminal";
+        EXPECT_TRUE(testing_support::IsReport(result.out, c.code)) << c.what << ": " << result.out;
+        EXPECT_EQ(s.raw().find("talquil:"), std::string::npos) << c.what << " on a terminal";
+      } else {
+        const auto result = RunHeadless(args, board.path(), input);
+        EXPECT_EQ(result.status, c.code) << c.what;
+        EXPECT_TRUE(testing_support::IsReport(result.out, c.code)) << c.what << ": " << result.out;
+        EXPECT_EQ(result.err, "talquil: " + file + ": " + reason + "\n") << c.what;
+      }
     }
   }
 }

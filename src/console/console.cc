@@ -137,7 +137,7 @@ void AnswerBreak() {
 }
 
 bool ScreenShown() {
-  return Get().terminal->ShowsScreen();
+  return g_console && g_console->terminal->ShowsScreen();
 }
 
 void ClearScreen() {

@@ -42,7 +42,7 @@ void StopConsole();
 void AnswerBreak();
 
 /// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,
-/// a start in the background), whose screen nobody sees.
+/// a start in the background), whose screen nobody sees, and before the console is started.
 bool ScreenShown();
 
 void ClearScreen();

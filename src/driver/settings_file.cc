@@ -65,7 +65,10 @@ class SettingsWriter {
     if (code != kOk || host::BreakRequested()) file_.Abandon();
     ending::CheckIo(code, ending::Unit::kSettingsFile, where);
   }
-  [[nodiscard]] IoCode Create() { return file_.Begin(kSettingsFileName); }
+  [[nodiscard]] IoCode Create() {
+    ending::AboutFile(kSettingsFileName);
+    return file_.Begin(kSettingsFileName);
+  }
   [[nodiscard]] IoCode WriteLine(std::string_view text) {
     return file_.Write(std::string(text) + "\r\n");
   }
@@ -127,6 +130,7 @@ bool ReadSettingsFile(ConfigLines& lines) {
   // The one outcome the program tests itself: a file that does not open is no failure.
   if (opened != kOk) return false;
 
+  ending::AboutFile(kSettingsFileName);
   FileBytes bytes(file);
   SettingsLineReader reader([&bytes] { return bytes.Next(); });
   for (std::size_t k = 0; k < lines.size(); ++k) {

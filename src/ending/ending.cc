@@ -3,6 +3,8 @@
 #include "ending/ending.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "host/process.h"
@@ -13,11 +15,57 @@ namespace {
 // The code of the last failed operation that reached a check; kOk while operations succeed.
 host::IoCode IoStatus = host::kOk;
 
+// What a headless failure is told about: the file, and a reason beyond the code's.
+std::string about_file;
+std::string because;
+
+// The program's words for a failure with `code`, where the system gave none of its own.
+std::string ReasonFor(host::IoCode code) {
+  if (!because.empty()) return because;
+  switch (code) {
+    case host::kPartialRecord:
+      return "the file ends in a partial record";
+    case host::kShortWrite:
+      return "a write stored fewer bytes than given (a full disk, a quota or a size limit)";
+    case host::kLockViolation:
+      return "a record was held locked by another program for more than 10 s";
+    case host::kSeekError:
+      return "a file without positions (a pipe or a terminal), not a file of records";
+    case host::kOutOfMemory:
+      return "not enough memory";
+    default:
+      break;
+  }
+  std::string message = host::RefusalMessage();
+  if (!message.empty()) return message;
+  if (code == host::kAccessDenied) return "access denied";
+  return "error " + std::to_string(code);
+}
+
+// Headless, the failure is told on standard error too, naming its file.
+void TellOnStandardError(host::IoCode code) {
+  if (console::ScreenShown()) return;
+  std::string line = "talquil: ";
+  if (!about_file.empty()) line.append(about_file).append(": ");
+  line.append(ReasonFor(code)).append(host::kPlainLineEnd);
+  host::WriteStandardError(line);
+}
+
 // Where the last check that passed stands: the place an escaping allocation failure is told.
 Unit last_unit = Unit::kDriver;
 std::uint_least32_t last_line = 0;
 
 }  // namespace
+
+void AboutFile(std::string name) {
+  about_file = std::move(name);
+  because.clear();
+  host::ForgetRefusal();
+}
+
+void BecauseOf(std::string reason) {
+  because = std::move(reason);
+}
 
 void CheckIo(host::IoCode code, Unit unit, std::source_location where) {
   // A read cut short by a break fails as a short read would; the break comes first.
@@ -28,6 +76,7 @@ void CheckIo(host::IoCode code, Unit unit, std::source_location where) {
     last_line = where.line();
     return;
   }
+  TellOnStandardError(IoStatus);
   RunErrorReport(IoStatus, unit, static_cast<int>(where.line()));
 }
 
@@ -44,6 +93,7 @@ void RunErrorReport(host::IoCode code, Unit unit, int line) {
 }
 
 void ReportOutOfMemory() {
+  TellOnStandardError(host::kOutOfMemory);
   RunErrorReport(host::kOutOfMemory, last_unit, static_cast<int>(last_line));
 }
 

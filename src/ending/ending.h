@@ -39,6 +39,15 @@ inline void CheckIo(Unit unit, std::source_location where = std::source_location
   CheckIo(host::kOk, unit, where);
 }
 
+/// Names the file the checks from here on are about, as it was opened. Headless (nobody sees
+/// the screen), a failure then also writes "talquil: FILE: REASON" on standard error before
+/// the report: REASON is the system's own message for a refused request, or the program's
+/// words for its own codes. The report and the exit status stay as they are.
+void AboutFile(std::string name);
+/// The reason to tell for a failure at the next check, where the code alone would not say it
+/// (which record, whether a cut write was put back).
+void BecauseOf(std::string reason);
+
 /// Ends the program with `status`: the terminal brought up to date and given back first.
 [[noreturn]] void EndProgram(int status);
 /// Ends the program with the run-time error report for `code` and exit status `code`.

@@ -3,6 +3,7 @@
 // numbers in the form DOS gave them, and the run time's own codes. Needs nothing above it.
 
 #include <cstdint>
+#include <string>
 
 namespace host {
 
@@ -33,5 +34,11 @@ constexpr int kBreakStatus = 255;
 /// GetLastError() on Windows. A missing file is kFileNotFound here; the file layer tells a
 /// missing folder on the way (kPathNotFound) itself.
 IoCode IoCodeOfError(long error);
+
+/// The system's own words for the last refused request that IoCodeOfError turned into a code
+/// (strerror on POSIX, FormatMessage on Windows), or "" when none was refused since the last
+/// ForgetRefusal.
+std::string RefusalMessage();
+void ForgetRefusal();
 
 }  // namespace host

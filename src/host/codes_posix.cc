@@ -1,12 +1,27 @@
 // The POSIX error numbers as the program's codes.
 
 #include <cerrno>
+#include <cstring>
 
 #include "host/codes.h"
 
 namespace host {
+namespace {
+
+long last_refusal = 0;
+
+}  // namespace
+
+std::string RefusalMessage() {
+  return last_refusal == 0 ? std::string() : std::strerror(static_cast<int>(last_refusal));
+}
+
+void ForgetRefusal() {
+  last_refusal = 0;
+}
 
 IoCode IoCodeOfError(long error) {
+  last_refusal = error;
   switch (error) {
     case ENOENT:
       return kFileNotFound;

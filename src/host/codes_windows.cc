@@ -3,11 +3,38 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "host/codes.h"
 
 namespace host {
+namespace {
+
+long last_refusal = 0;
+
+}  // namespace
+
+std::string RefusalMessage() {
+  if (last_refusal == 0) return {};
+  char text[256] = {};
+  const DWORD n =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(last_refusal), 0, text, sizeof text, nullptr);
+  std::string message(text, n);
+  // The system ends its message with a line end and often a full stop: the line is ours.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == '.' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(last_refusal) : message;
+}
+
+void ForgetRefusal() {
+  last_refusal = 0;
+}
 
 IoCode IoCodeOfError(long error) {
+  last_refusal = error;
   switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:
       return kFileNotFound;

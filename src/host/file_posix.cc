@@ -30,7 +30,8 @@ IoCode CodeOfOpenError(int error, const std::string& name) {
     struct stat st {};
     if (stat(name.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return kAccessDenied;
   }
-  if (error != ENOENT) return IoCodeOfError(error);
+  const IoCode code = IoCodeOfError(error);
+  if (error != ENOENT) return code;
   const std::string folder = FolderOf(name);
   if (folder.empty() || folder == "/") return kFileNotFound;
   struct stat st {};

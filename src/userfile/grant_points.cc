@@ -48,6 +48,24 @@ bool Stops(host::IoCode code, PassOutcome& outcome,
   return code != host::kOk || host::BreakRequested();
 }
 
+// What a failed rewrite of record `n` is told as, headless, beside the report.
+void ExplainRewriteFailure(host::IoCode code, bool undo_failed, std::int64_t n) {
+  const std::string record = "record " + std::to_string(n) + " (counted from 0)";
+  if (undo_failed) {
+    std::string reason = host::RefusalMessage();
+    if (reason.empty()) reason = "a write failed";
+    ending::BecauseOf(reason + "; a cut write of " + record +
+                      " could not be put back, so it may hold part of the new bytes");
+  } else if (code == host::kShortWrite) {
+    ending::BecauseOf(
+        "a write stored fewer bytes than given (a full disk, a quota or a size "
+        "limit); " +
+        record + " was put back as it was");
+  } else if (code == host::kLockViolation) {
+    ending::BecauseOf(record + " was held locked by another program for more than 10 s");
+  }
+}
+
 }  // namespace
 
 PassOutcome WalkUserFile(UserFile& file, RecordStep& step) {
@@ -72,6 +90,7 @@ PassOutcome WalkUserFile(UserFile& file, RecordStep& step) {
         return file.RewriteRecord(RecordIndex, change, record, undo_failed);
       };
       const host::IoCode code = WaitingForLocks(rewrite);
+      if (code != host::kOk) ExplainRewriteFailure(code, undo_failed, RecordIndex);
       // A cut write that could not be put back has a report of its own place: unlike after a
       // clean undo, the record may hold part of the new bytes.
       if (undo_failed && Stops(code, outcome)) return outcome;
@@ -119,7 +138,9 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
   grant.ShowLabels();
 
   UserFile users(file);
-  users.Bind(std::string(DataPath) + "user.lst");
+  const std::string name = std::string(DataPath) + "user.lst";
+  users.Bind(name);
+  ending::AboutFile(name);
   ending::CheckIo(users.Open(), kUnit);
 
   const PassOutcome outcome = WalkUserFile(users, grant);

@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "ending/ending.h"
+
 namespace userfile {
 namespace {
 
@@ -28,7 +30,11 @@ IoCode UserFile::Open() {
   }
   // A file marked read-only for everyone stays unchanged, whoever runs the program; a device
   // holds no records, and reading one (/dev/zero) may never end.
-  if (file_.MarkedReadOnly() || file_.IsDevice()) {
+  const bool read_only = file_.MarkedReadOnly();
+  const bool device = !read_only && file_.IsDevice();
+  if (read_only) ending::BecauseOf("the file is marked read-only");
+  if (device) ending::BecauseOf("a device or a socket, not a file of records");
+  if (read_only || device) {
     (void)file_.Close();
     return host::kAccessDenied;
   }
