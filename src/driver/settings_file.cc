@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
 #include <span>
 #include <string_view>
 
@@ -61,7 +60,7 @@ class FileBytes {
 // half-written file stays.
 class SettingsWriter {
  public:
-  void CheckOrGiveUp(IoCode code, std::source_location where = std::source_location::current()) {
+  void CheckOrGiveUp(IoCode code, ending::Place where = ending::Place::Here()) {
     if (code != kOk || host::BreakRequested()) file_.Abandon();
     ending::CheckIo(code, ending::Unit::kSettingsFile, where);
   }

@@ -67,17 +67,17 @@ void BecauseOf(std::string reason) {
   because = std::move(reason);
 }
 
-void CheckIo(host::IoCode code, Unit unit, std::source_location where) {
+void CheckIo(host::IoCode code, Unit unit, Place where) {
   // A read cut short by a break fails as a short read would; the break comes first.
   console::AnswerBreak();
   if (code != host::kOk) IoStatus = code;
   if (IoStatus == host::kOk) {
     last_unit = unit;
-    last_line = where.line();
+    last_line = where.line;
     return;
   }
   TellOnStandardError(IoStatus);
-  RunErrorReport(IoStatus, unit, static_cast<int>(where.line()));
+  RunErrorReport(IoStatus, unit, static_cast<int>(where.line));
 }
 
 void EndProgram(int status) {

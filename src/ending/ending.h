@@ -10,7 +10,6 @@
 // ends.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 #include "host/codes.h"
@@ -28,14 +27,21 @@ enum class Unit : std::uint16_t {
   kDriver = 7,
 };
 
+/// Where a call stands in the program's source, as the report names it: the line of the call,
+/// which the compiler fills in where Here() is a default argument. (std::source_location
+/// holds the same, but the clang that builds the fuzzers and runs clang-tidy cannot give it.)
+struct Place {
+  static constexpr Place Here(int line = __builtin_LINE()) { return Place{line}; }
+  int line = 0;
+};
+
 /// Acts on a break first (the program ends as after a break); then, when `code` is not kOk,
 /// ends the program with the run-time error report for it, naming `unit` and the line of
 /// `where`, which is the calling line unless given. The one place where a code becomes the
 /// program's status.
-void CheckIo(host::IoCode code, Unit unit,
-             std::source_location where = std::source_location::current());
+void CheckIo(host::IoCode code, Unit unit, Place where = Place::Here());
 /// The check after a console operation, which has no code of its own: it acts on a break.
-inline void CheckIo(Unit unit, std::source_location where = std::source_location::current()) {
+inline void CheckIo(Unit unit, Place where = Place::Here()) {
   CheckIo(host::kOk, unit, where);
 }
 

@@ -3,7 +3,6 @@
 #include "userfile/grant_points.h"
 
 #include <chrono>
-#include <source_location>
 #include <string>
 
 #include "console/console.h"
@@ -42,8 +41,7 @@ constexpr ending::Unit kUnit = ending::Unit::kGrantPoints;
 
 // Whether the walk stops after a file operation with `code`: it failed, or a break came. The
 // outcome then names the operation's place.
-bool Stops(host::IoCode code, PassOutcome& outcome,
-           std::source_location where = std::source_location::current()) {
+bool Stops(host::IoCode code, PassOutcome& outcome, ending::Place where = ending::Place::Here()) {
   outcome = {code, where};
   return code != host::kOk || host::BreakRequested();
 }

@@ -4,9 +4,9 @@
 // is handled.
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
+#include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
 #include "userfile/user_file.h"
@@ -31,7 +31,7 @@ class RecordStep {
 /// the place of that operation, for the report.
 struct PassOutcome {
   host::IoCode code = host::kOk;
-  std::source_location where;
+  ending::Place where;
 };
 
 /// The records of the open `file` from where it stands to its end, each handed to `step`, the
