@@ -401,6 +401,30 @@ TEST(ConfigModeTest, KeysWhoseSequencesArriveInPiecesAreIgnoredWhole) {
   EXPECT_EQ(SettingsText(dir.path()), "/srv/\r\nZ\r\n5\r\n" + kLegend);
 }
 
+// Piped answers that fail are told on standard error, each with the message the screen shows,
+// and an end of input before the third answer passed says so last; on a terminal standard
+// error stays empty.
+TEST(ConfigModeTest, HeadlessFailedAnswersAreToldOnStandardError) {
+  const std::string ended =
+      "talquil: the answers ended before all three had passed; no settings file was written\n";
+  TempDir dir;
+  const auto result = RunHeadless({"-c"}, dir.path(), "board/\nZ\n500\n");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, kPathMessage + "\n" + kPathMessage + "\n" + kPathMessage + "\n" + ended);
+  EXPECT_TRUE(testing_support::ListDir(dir.path()).empty());
+  const auto second = RunHeadless({"-c"}, dir.path(), "/srv/\nZZ\nZ\n40000\n7\n");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, kFlagMessage + "\n" + kPointsMessage + "\n");
+  TempDir other;
+  PtySession s({"-c"}, other.path());
+  ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));
+  s.Send("board/\r/srv/\rZ\r5\r");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.raw().find("talquil:"), std::string::npos);
+  EXPECT_EQ(s.raw().find(kPathMessage + "\n"), std::string::npos) << "told on the screen alone";
+}
+
 TEST(ConfigModeTest, PointsBelowTheBalanceRangeFail) {
   TempDir dir;
   const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nZ\n-32769\n-32768\n");

@@ -116,22 +116,49 @@ TEST(StartupTest, HeadlessTheMistakesAreToldOnStandardError) {
       "Error! Cfgfile not found, so you must enter the parameters!\n"
       "Usage : TALQUIL pathtodata flag filepoints\n"
       "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000\n";
+  const std::string lf_settings =
+      "talquil: tallyq.cfg: its lines end with LF alone; the settings file's lines must end "
+      "with CR LF\nSorry, but  is not a number!\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
+    std::string settings = "";  // a settings file of these bytes, when not empty
   } cases[] = {
       {{"/srv/bbs/data/", "Z", "5OO"}, "Sorry, but 5OO is not a number!\n"},
       {{"/srv/bbs/data/", "Z", ""}, usage},
       {{"/srv/bbs/data/", "Z"}, usage},
       {{}, usage},
+      {{}, lf_settings, "/srv/bbs/data/\nZ\n500\n"},
   };
   for (const Case& c : cases) {
     Board board(kUsers);
+    if (!c.settings.empty()) testing_support::WriteBytes(board.File("tallyq.cfg"), c.settings);
     const auto result = testing_support::RunHeadless(c.args, board.path());
     const std::string what = c.args.empty() ? "no arguments" : c.args.back();
     EXPECT_EQ(result.status, 0) << what;
     EXPECT_EQ(result.out, "") << what;
     EXPECT_EQ(result.err, c.err) << what;
+  }
+  {
+    // A flag that names no flag grants nothing: from cron that is told, and the status stays 0.
+    Board board(kUsers);
+    const auto result = testing_support::RunHeadless({board.DataPath(), "ZZ", "5"}, board.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "talquil: the flag \"ZZ\" names no letter flag (A to Z): nobody was granted any "
+              "file points\n");
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+  for (const bool no_flag : {true, false}) {
+    // On a terminal the screens say it all, and standard error stays empty.
+    Board board(kUsers);
+    testing_support::WriteBytes(board.File("tallyq.cfg"), std::string("/x/\nZ\n500\n"));
+    std::vector<std::string> args;
+    if (no_flag) args = {board.DataPath(), "ZZ", "5"};
+    PtySession s(args, board.path());
+    EXPECT_EQ(s.WaitExit().status, 0);
+    EXPECT_EQ(s.raw().find("talquil:"), std::string::npos) << s.Dump();
   }
   {
     // A run whose settings are whole tells nothing.

@@ -37,6 +37,7 @@ struct ConsoleState {
   Screen screen;
   LineEditor editor;
   bool line_whole = true;            // the last line read holds every character typed in it
+  std::string end_of_input_note;     // told headless when the end of input ends the run
   Clock::time_point last_pause_end;  // the pace of the pauses: see PauseEnd
 };
 
@@ -174,7 +175,12 @@ std::string ReadLine() {
         // Piped answers whose last line has no line end: that line is the answer, as
         // line-oriented tools take it. Before any text, or from a terminal that went away, the
         // run ends as after a break.
-        if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) EndAsBreak();
+        if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) {
+          if (!c.terminal->ShowsScreen() && !c.end_of_input_note.empty()) {
+            host::WriteStandardError(c.end_of_input_note + std::string(host::kPlainLineEnd));
+          }
+          EndAsBreak();
+        }
         c.screen.Write("\r\n");
         return c.editor.line();
       case KeyStatus::kBroken:
@@ -211,6 +217,10 @@ std::string ReadLine() {
       }
     }
   }
+}
+
+void NoteForTheEndOfInput(std::string_view note) {
+  Get().end_of_input_note = note;
 }
 
 bool LineReadWhole() {

@@ -54,6 +54,9 @@ void EndLine();
 /// One edited line as typed, without its line end. End of input before any text of the line
 /// ends the program as a break; headless, a last line without its line end is a line.
 std::string ReadLine();
+/// Headless, the line to write on standard error when the end of input ends the run at a
+/// ReadLine (as a break), so that a script hears why its answers were not taken.
+void NoteForTheEndOfInput(std::string_view note);
 /// False when the line ReadLine gave last lost a typed character that the PC character set
 /// cannot hold, in a headless run where nobody saw the echo: such a line must not be taken.
 bool LineReadWhole();

@@ -3,6 +3,7 @@
 #include "driver/config_mode.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -12,6 +13,7 @@
 #include "driver/settings_file.h"
 #include "ending/ending.h"
 #include "host/file.h"
+#include "host/process.h"
 
 namespace driver {
 namespace {
@@ -81,6 +83,8 @@ int RunConfigMode() {
 
   ShowModeTitle();
   Line();
+  console::NoteForTheEndOfInput(
+      "talquil: the answers ended before all three had passed; no settings file was written");
   for (std::size_t k = 0; k < kQuestions.size(); ++k) {
     const Question& q = kQuestions[k];
     std::string& answer = answers[k];
@@ -96,6 +100,10 @@ int RunConfigMode() {
       if (!console::LineReadWhole() || !q.passes(answer)) {
         SetTextColor(console::kBlinkingLightRed);
         Line(q.message);
+        // Piped answers: nobody sees the screen, so the message is told on standard error.
+        if (!console::ScreenShown()) {
+          host::WriteStandardError(std::string(q.message).append(host::kPlainLineEnd));
+        }
         answer = kWrong;
       }
     } while (answer == kWrong);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/console.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
@@ -137,6 +138,15 @@ bool ReadSettingsFile(ConfigLines& lines) {
     lines[k] = reader.ReadLine(whole ? kLongestKeptLine : kMaxText);
     if (whole && reader.cut()) lines[k] += static_cast<char>(kCtrlZ);
     ending::CheckIo(bytes.failed(), ending::Unit::kSettingsFile);
+  }
+  // A settings file written by an editor with LF line ends reads as one long line; from cron
+  // the screens that follow are unseen, so the reason is told.
+  if (!console::ScreenShown() && lines[kPathLine].find('\n') != std::string::npos) {
+    host::WriteStandardError(std::string("talquil: ")
+                                 .append(kSettingsFileName)
+                                 .append(": its lines end with LF alone; the settings file's "
+                                         "lines must end with CR LF")
+                                 .append(host::kPlainLineEnd));
   }
   return true;
 }

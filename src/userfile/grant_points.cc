@@ -143,6 +143,14 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
 
   const PassOutcome outcome = WalkUserFile(users, grant);
   ending::CheckIo(outcome.code, kUnit, outcome.where);
+  // From cron a flag that names no flag would grant nothing night after night, unheard of.
+  if (!console::ScreenShown() && FlagNumberOf(FlagText) == 0) {
+    host::WriteStandardError(std::string("talquil: the flag \"")
+                                 .append(FlagText)
+                                 .append("\" names no letter flag (A to Z): nobody was granted any "
+                                         "file points")
+                                 .append(host::kPlainLineEnd));
+  }
 
   ending::CheckIo(users.Close(), kUnit);
   return 0;
