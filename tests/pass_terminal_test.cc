@@ -303,4 +303,71 @@ TEST(PassTest, EveryRecordIsFollowedByAPauseOf10Ms) {
   }
 }
 
+// `count` users, every tenth with flag Z.
+std::vector<FixtureUser> Users(int count) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < count; ++i) {
+    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i % 100), {}};
+    if (i % 10 == 0) user.flags = {{kZ, 1}};
+    users.push_back(user);
+  }
+  return users;
+}
+
+// The share the progress row shows, or -1 when it shows none.
+int ShareShown(const PtySession& s) {
+  const std::string value = testing_support::Trimmed(s.Text(28, 16, 40));
+  const std::size_t percent = value.find(" %, about ");
+  return percent == std::string::npos ? -1 : std::stoi(value.substr(0, percent));
+}
+
+// A pass over 1,000 records or more shows on row 16 how far it has got, the share growing and
+// the time left beside it; before the file is closed the row is erased, so the final screen
+// and the cursor are the panel's alone.
+TEST(PassTest, ALongPassShowsItsProgressAndErasesItAtTheEnd) {
+  Board board(Users(1200));
+  PtySession s({board.DataPath(), "Z", "5"}, board.path(), 80, 25);
+  ASSERT_TRUE(s.WaitForText("Progress       : ", 10000)) << s.Dump();
+  EXPECT_EQ(s.Text(10, 16, 17), "Progress       : ");
+  EXPECT_EQ(s.Cell(10, 16).foreground, 9) << "the label in light blue";
+  ASSERT_TRUE(s.WaitForText("about", 10000)) << s.Dump();
+  s.ReadFor(1500);
+  const int first = ShareShown(s);
+  EXPECT_EQ(s.Cell(28, 16).foreground, 14) << "the value in yellow";
+  EXPECT_NE(s.Row(16).find(" s left"), std::string::npos) << "seconds under 90 s: " << s.Row(16);
+  s.ReadFor(2000);
+  const int later = ShareShown(s);
+  EXPECT_GE(first, 0) << s.Row(16);
+  EXPECT_GT(later, first) << "the share grows";
+  const auto result = s.WaitExit(60000);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(s.Row(16), "") << "erased at the end";
+  EXPECT_EQ(testing_support::Trimmed(s.Text(28, 10, 30)), "user 1199");
+  EXPECT_EQ(s.cursor_column(), 1);
+  EXPECT_EQ(s.cursor_row(), 14);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+}
+
+// A shorter file, a terminal of 15 rows, or no terminal at all: no progress row.
+TEST(PassTest, NoProgressRowForShortFilesSmallTerminalsOrHeadless) {
+  struct Case {
+    const char* what;
+    int users;
+    int rows;
+  } cases[] = {{"999 records", 999, 25}, {"a terminal of 15 rows", 1200, 15}};
+  for (const Case& c : cases) {
+    Board board(Users(c.users));
+    PtySession s({board.DataPath(), "Z", "5"}, board.path(), 80, c.rows);
+    EXPECT_EQ(s.WaitExit(60000).status, 0) << c.what;
+    EXPECT_EQ(s.raw().find("Progress"), std::string::npos) << c.what;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5)) << c.what;
+  }
+  Board board(Users(1200));
+  const auto result = RunHeadless({board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+}
+
 }  // namespace

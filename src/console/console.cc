@@ -141,6 +141,11 @@ bool ScreenShown() {
   return g_console && g_console->terminal->ShowsScreen();
 }
 
+TerminalSize ScreenSize() {
+  const Screen& screen = Get().screen;
+  return {screen.columns(), screen.rows()};
+}
+
 void ClearScreen() {
   Get().screen.Clear();
 }

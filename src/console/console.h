@@ -45,6 +45,9 @@ void AnswerBreak();
 /// a start in the background), whose screen nobody sees, and before the console is started.
 bool ScreenShown();
 
+/// The screen's size, as the console keeps it for its terminal.
+TerminalSize ScreenSize();
+
 void ClearScreen();
 void SetTextColor(std::uint8_t color);
 void MoveCursor(int column, int row);

@@ -67,6 +67,8 @@ class File {
   virtual void Unlock(std::int64_t offset, std::int64_t length) = 0;
   [[nodiscard]] virtual IoCode Seek(std::int64_t position) = 0;
   [[nodiscard]] virtual IoCode Position(std::int64_t& position) = 0;
+  /// The file's size in bytes now.
+  [[nodiscard]] virtual IoCode Size(std::int64_t& size) = 0;
   /// True when the file has no write permission bit at all: marked read-only for everyone.
   virtual bool MarkedReadOnly() = 0;
   /// True when the file is a character or block device or a socket (/dev/zero, /dev/null, a
@@ -108,6 +110,7 @@ class HostFile final : public File {
   void Unlock(std::int64_t offset, std::int64_t length) override;
   [[nodiscard]] IoCode Seek(std::int64_t position) override;
   [[nodiscard]] IoCode Position(std::int64_t& position) override;
+  [[nodiscard]] IoCode Size(std::int64_t& size) override;
   bool MarkedReadOnly() override;
   bool IsDevice() override;
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal

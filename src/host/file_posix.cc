@@ -135,6 +135,13 @@ IoCode HostFile::Position(std::int64_t& position) {
   return kOk;
 }
 
+IoCode HostFile::Size(std::int64_t& size) {
+  struct stat st {};
+  if (fstat(handle_, &st) != 0) return CodeOfErrno();
+  size = st.st_size;
+  return kOk;
+}
+
 IoCode HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   for (;;) {

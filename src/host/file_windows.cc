@@ -137,6 +137,13 @@ IoCode HostFile::Seek(std::int64_t position) {
   return kOk;
 }
 
+IoCode HostFile::Size(std::int64_t& size) {
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(handle_, &bytes)) return LastCode();
+  size = bytes.QuadPart;
+  return kOk;
+}
+
 IoCode HostFile::Position(std::int64_t& position) {
   if (!OnDisk(handle_)) return kSeekError;
   LARGE_INTEGER zero{};

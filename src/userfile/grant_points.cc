@@ -127,6 +127,7 @@ bool PointsGrant::Show(const UserRecord& record) {
   } else {
     ShowValue(PanelRow::kFourth, record.FilePoints(), kAfterBalance);
   }
+  if (progress_ != nullptr) progress_->Step();
   return flag_set;
 }
 
@@ -141,8 +142,16 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
   ending::AboutFile(name);
   ending::CheckIo(users.Open(), kUnit);
 
+  // A long pass shows how far it has got; a file whose size cannot be had shows nothing.
+  std::int64_t records = 0;
+  if (users.CountRecords(records) != host::kOk) records = 0;
+  ProgressRow progress(records);
+  grant.FollowProgress(&progress);
+
   const PassOutcome outcome = WalkUserFile(users, grant);
   ending::CheckIo(outcome.code, kUnit, outcome.where);
+  // The final screen is the panel alone, the cursor below it.
+  progress.Erase();
   // From cron a flag that names no flag would grant nothing night after night, unheard of.
   if (!console::ScreenShown() && FlagNumberOf(FlagText) == 0) {
     host::WriteStandardError(std::string("talquil: the flag \"")

@@ -9,6 +9,7 @@
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
+#include "userfile/status_panel.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 
@@ -47,8 +48,11 @@ class PointsGrant final : public RecordStep {
   void ShowLabels() const;
   bool Show(const UserRecord& record) override;
   void Change(UserRecord& record) override { record.SetFilePoints(Points_); }
+  /// Each record shown is one more step of `progress` from here on.
+  void FollowProgress(ProgressRow* progress) { progress_ = progress; }
 
  private:
+  ProgressRow* progress_ = nullptr;
   std::string_view FlagText_;
   std::int16_t Points_;
   // 0 names no flag: then no byte is tested and no record is rewritten.

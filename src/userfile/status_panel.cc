@@ -4,6 +4,7 @@
 #include "userfile/status_panel.h"
 
 #include <algorithm>
+#include <string>
 
 #include "console/console.h"
 #include "ending/ending.h"
@@ -27,7 +28,72 @@ constexpr std::size_t kLongestName = 35;
 constexpr std::string_view kBlanks = "                                   ";  // kLongestName
 static_assert(kBlanks.size() == kLongestName);
 
+// The progress row: only on a screen that holds it, and for a pass long enough to want it.
+constexpr int kProgressRow = 16;
+constexpr int kProgressLeastColumns = 60;
+constexpr std::int64_t kProgressLeastRecords = 1000;
+constexpr std::string_view kProgressLabel = "Progress       : ";  // 17 characters, as the others
+
 }  // namespace
+
+ProgressRow::ProgressRow(std::int64_t records) : records_(records) {
+  const console::TerminalSize size = console::ScreenSize();
+  shown_ = console::ScreenShown() && size.rows >= kProgressRow &&
+           size.columns >= kProgressLeastColumns && records >= kProgressLeastRecords;
+  if (!shown_) return;
+  start_ = std::chrono::steady_clock::now();
+  console::SetTextColor(console::kLightBlue);
+  MoveCursor(kLabelColumn, kProgressRow);
+  WriteText(kProgressLabel);
+  ending::CheckIo(kUnit);
+}
+
+void ProgressRow::Step() {
+  if (!shown_) return;
+  ++done_;
+  std::string text = ProgressText(done_, records_, std::chrono::steady_clock::now() - start_);
+  if (text == text_) return;
+  // Blanks wipe what a longer text before left.
+  const std::size_t longer = text_.size() > text.size() ? text_.size() - text.size() : 0;
+  text_ = std::move(text);
+  console::SetTextColor(console::kYellow);
+  Write(text_, kBlanks.substr(0, std::min(longer, kBlanks.size())));
+}
+
+void ProgressRow::Erase() {
+  if (!shown_) return;
+  MoveCursor(kLabelColumn, kProgressRow);
+  WriteText(std::string(kProgressLabel.size(), ' '));
+  Write("", std::string(text_.size(), ' '));
+  shown_ = false;
+}
+
+void ProgressRow::Write(std::string_view text, std::string_view blanks) {
+  // No line end on row 16, which may be the screen's last: it would scroll the panel away.
+  MoveCursor(kValueColumn, kProgressRow);
+  WriteText(text);
+  WriteText(blanks);
+  MoveCursor(1, static_cast<int>(PanelRow::kFourth) + 1);
+  ending::CheckIo(kUnit);
+}
+
+std::string ProgressText(std::int64_t done, std::int64_t records,
+                         std::chrono::steady_clock::duration elapsed) {
+  if (records <= 0) return {};
+  // Records appended meanwhile: the share stops short of 100 until the end.
+  const std::int64_t share = std::min<std::int64_t>(done * 100 / records, 100);
+  const std::int64_t left_records = done < records ? records - done : 0;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      done > 0 ? elapsed * left_records / done : std::chrono::steady_clock::duration{});
+  std::string text = std::to_string(share) + " %, about ";
+  if (left >= std::chrono::seconds(90)) {
+    text += std::to_string((left.count() + 30000) / 60000) + " min left";
+  } else {
+    // In steps of 5 s, rounded up, so that the row changes only every few seconds.
+    text += std::to_string((left.count() + 4999) / 5000 * 5) + " s left";
+  }
+  return text;
+}
 
 std::string_view BlanksAfterName(std::size_t name_length) {
   const std::size_t cover = name_length < kLongestName ? kLongestName - name_length : 0;

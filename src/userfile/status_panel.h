@@ -4,6 +4,7 @@
 // the pass's. Each value is followed by blanks that wipe a longer one of the record before.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,33 @@ void ShowPanel(std::string_view heading, const std::array<std::string, 4>& label
 void ShowValue(PanelRow row, std::string_view text, std::string_view blanks);
 /// The same for a number, in decimal.
 void ShowValue(PanelRow row, long long value, std::string_view blanks);
+
+/// The progress of a long pass, on row 16 below the panel: the label at column 10, then at
+/// column 28 the share done and the time left. Shown only where a terminal shows the screen
+/// and has room for it (16 rows, 60 columns), and for a user file of 1,000 records or more.
+class ProgressRow {
+ public:
+  /// Starts for a pass over `records` records; shows the label when the row is to be shown.
+  explicit ProgressRow(std::int64_t records);
+  /// One more record done: the row is written again when its text changes.
+  void Step();
+  /// Erases the row, leaving the cursor where the pass leaves it (column 1, row 14).
+  void Erase();
+
+ private:
+  void Write(std::string_view text, std::string_view blanks);
+
+  bool shown_ = false;
+  std::int64_t records_ = 0;
+  std::int64_t done_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  std::string text_;  // what the row shows now
+};
+
+/// The text of the progress row after `done` of `records` in `elapsed`: "42 %, about 5 min
+/// left", in seconds (to 5 s) under 90 s.
+std::string ProgressText(std::int64_t done, std::int64_t records,
+                         std::chrono::steady_clock::duration elapsed);
 
 /// The blanks after a name: enough to wipe the longest name a board keeps (35 characters),
 /// and never fewer than 19.

@@ -110,6 +110,14 @@ IoCode UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change, 
   return code;
 }
 
+IoCode UserFile::CountRecords(std::int64_t& count) {
+  if (!file_.IsOpen()) return host::kFileNotOpen;
+  std::int64_t size = 0;
+  if (const IoCode code = file_.Size(size); code != kOk) return code;
+  count = size / static_cast<std::int64_t>(kRecordSize);
+  return kOk;
+}
+
 IoCode UserFile::Close() {
   if (!file_.IsOpen()) return host::kFileNotOpen;
   return file_.Close();

@@ -49,6 +49,8 @@ class UserFile {
   /// new bytes. The position for ReadRecord stays where it was.
   [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, const RecordChange& change,
                                            UserRecord& record, bool& undo_failed);
+  /// How many whole records the file holds now.
+  [[nodiscard]] host::IoCode CountRecords(std::int64_t& count);
   [[nodiscard]] host::IoCode Close();
 
  private:

@@ -37,6 +37,7 @@ class ForwardingFile : public host::File {
   [[nodiscard]] host::IoCode Position(std::int64_t& position) override {
     return file_.Position(position);
   }
+  [[nodiscard]] host::IoCode Size(std::int64_t& size) override { return file_.Size(size); }
   bool MarkedReadOnly() override { return file_.MarkedReadOnly(); }
   bool IsDevice() override { return file_.IsDevice(); }
   [[nodiscard]] host::IoCode Close() override { return file_.Close(); }
