@@ -8,6 +8,7 @@
 // drained at 2,000 bytes/s, and a 1000x1000 terminal against an 80x25 one.
 //   pass_bench [RUNS]          the whole table
 //   pass_bench 1 bytes         only the bytes per record, for working on the renderer
+//   pass_bench 1 progress      only what the progress row of a long pass costs in bytes
 
 #include <fcntl.h>
 #include <poll.h>
@@ -293,6 +294,18 @@ const char* Met(bool met) {
 
 }  // namespace
 
+// The bytes a long pass's progress row costs: a 5,000-record pass on the varied board on a
+// terminal of 25 rows, which shows the row, against the same on one of 15, which does not.
+void PrintProgressRowBytes() {
+  const Pass with_row = MeasurePass(Program::kTalquil, 1, 80, 25, 5000, "Z", BoardKind::kVaried);
+  const Pass without = MeasurePass(Program::kTalquil, 1, 80, 15, 5000, "Z", BoardKind::kVaried);
+  const double more = (with_row.bytes / without.bytes - 1) * 100;
+  std::printf(
+      "| bytes per record, 5,000-record varied board, with the progress row / without | | "
+      "%.2f / %.2f (%+.1f %%) | within 2 %% | %s |\n",
+      with_row.bytes, without.bytes, more, Met(more <= 2));
+}
+
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   const bool have_peer = std::string(NCURSES_PEER_PATH).size() > 0;
@@ -306,6 +319,10 @@ int main(int argc, char** argv) {
       const Pass peer = MeasurePass(Program::kNcursesPeer, 1, 80, 25, 200, "Z", BoardKind::kVaried);
       std::printf("the ncurses peer on the varied board: %.1f\n", peer.bytes);
     }
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "progress") {
+    PrintProgressRowBytes();
     return 0;
   }
   std::printf("pass_bench: %d runs each, 1000-record passes less 10-record passes\n\n", runs);
@@ -352,6 +369,7 @@ int main(int argc, char** argv) {
     std::printf(
         "| bytes per record, varied board | (no ncurses peer built) | %.1f | <= 47 | %s |\n",
         varied.bytes, Met(varied.bytes <= 47));
+    PrintProgressRowBytes();
   }
   std::printf(
       "| system calls per record, no record rewritten | %.2f | %.2f | no more than the floor "
