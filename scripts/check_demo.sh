@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks what the demo left in /tmp/tq-demo/user.lst: a fresh sample file with 500 file points
+# Checks what the demo left in its board's user.lst: a fresh sample file with 500 file points
 # in the balance (offset 291, low byte first) of every user with flag Z, and nothing else
-# changed.   bash scripts/check_demo.sh [SAMPLE_TOOL]
+# changed.   bash scripts/check_demo.sh [SAMPLE_TOOL [BOARD]]
+# BOARD is the demo's folder, by default the one build/release/demo-board names.
 set -euo pipefail
 tool=${1:-build/release/talquil-sample-users}
+board=${2:-$(cat build/release/demo-board)}
 expected=$(mktemp -d)
 trap 'rm -rf "$expected"' EXIT
 "$tool" "$expected" 13 >/dev/null
@@ -12,5 +14,5 @@ for record in 0 3 6 9 12; do
   printf '\364\001' | dd of="$expected/user.lst" bs=1 seek=$((record * 2389 + 291)) conv=notrunc \
     status=none
 done
-cmp "$expected/user.lst" /tmp/tq-demo/user.lst
+cmp "$expected/user.lst" "$board/user.lst"
 echo "the demo's user file holds exactly the expected bytes"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds talquil and tries it on a made-up board in /tmp/tq-demo: nothing real is touched.
+# Builds talquil and tries it on a made-up board in a folder of the run's own under the
+# temporary folder, named at the end (and in build/release/demo-board): nothing real is touched.
 # Installs the build tools it lacks from Debian's packages. The tests are built too when
 # GoogleTest and libvterm are installed; nothing here needs them. Ends with one line that says
 # what the pass changed, worked out from the user file before and after.
@@ -12,11 +13,12 @@ for tool in cmake:cmake g++:g++ make:make; do
 done
 
 # shellcheck disable=SC2086  # extra CMake arguments, word by word
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-}
-cmake --build build/release -j "$(nproc)" --target talquil talquil_sample
-board=/tmp/tq-demo
-rm -rf "$board"
-mkdir -p "$board"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_DEB_PACKAGE=OFF \
+  ${TALLYQUILL_CMAKE_ARGS:-}
+# The manuals too, so that `cmake --install build/release` works after this.
+cmake --build build/release -j "$(nproc)" --target talquil talquil_sample compressed_docs
+board=$(mktemp -d "${TMPDIR:-/tmp}/tq-demo.XXXXXX")
+echo "$board" > build/release/demo-board
 # 13 users: every third has flag Z, the last one among them, so the final screen shows a grant.
 build/release/talquil-sample-users "$board" 13 >/dev/null
 cp "$board/user.lst" "$board/user.lst.before"
@@ -45,4 +47,4 @@ if [ "$granted" -ne "$flagged" ] || [ "$stray" -ne 0 ]; then
   exit 1
 fi
 echo "$granted of $users users (flag Z) now have 500 file points; every other byte is as before"
-echo "To watch the pass on a terminal: build/release/talquil $board/ Z 500"
+echo "The made-up board is in $board; to watch the pass on a terminal: build/release/talquil $board/ Z 500"

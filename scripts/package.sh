@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The native build first: its sample tool makes the expected file for every package's pass.
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-} >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_DEB_PACKAGE=ON \
+  ${TALLYQUILL_CMAKE_ARGS:-} >/dev/null
 cmake --build build/release -j "$(nproc)" --target talquil talquil_sample compressed_docs
 
 # package ARCHITECTURE BUILD_FOLDER [TOOLCHAIN EMULATOR]
@@ -16,7 +17,7 @@ package() {
   local arch=$1 build=$2 toolchain=${3:-} emulator=${4:-}
   if [ -n "$toolchain" ]; then
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DTALLYQUILL_TESTS=OFF >/dev/null
+      -DTALLYQUILL_TESTS=OFF -DTALLYQUILL_DEB_PACKAGE=ON >/dev/null
     cmake --build "$build" -j "$(nproc)" --target talquil talquil_sample compressed_docs
   fi
   rm -f "$build"/talquil_*.deb
@@ -32,19 +33,29 @@ package() {
   dpkg -x "$deb" "$root"
   file "$root/usr/bin/talquil" "$root/usr/bin/talquil-sample-users"
   echo "== the unpacked program ($arch): usage screen, headless"
-  (cd "$root" && setsid $emulator "$root/usr/bin/talquil" </dev/null >"$root/usage.out")
+  # Headless, the usage screen is told on standard error: that is what is looked for here.
+  (cd "$root" && setsid $emulator "$root/usr/bin/talquil" </dev/null >"$root/usage.out" \
+    2>"$root/usage.err")
   [ ! -s "$root/usage.out" ] || { echo "the usage screen wrote on standard output"; exit 1; }
+  grep -q "Usage : TALQUIL pathtodata flag filepoints" "$root/usage.err" ||
+    { echo "the usage screen was not told:"; cat "$root/usage.err"; exit 1; }
   echo "== the unpacked program ($arch): a pass on made-up users, headless"
-  rm -rf /tmp/tq-demo
-  mkdir -p /tmp/tq-demo
-  $emulator "$root/usr/bin/talquil-sample-users" /tmp/tq-demo 13 >/dev/null
-  setsid $emulator "$root/usr/bin/talquil" /tmp/tq-demo/ Z 500 </dev/null
-  bash scripts/check_demo.sh build/release/talquil-sample-users
+  local board
+  board=$(mktemp -d "${TMPDIR:-/tmp}/tq-package.XXXXXX")
+  $emulator "$root/usr/bin/talquil-sample-users" "$board" 13 >/dev/null
+  setsid $emulator "$root/usr/bin/talquil" "$board/" Z 500 </dev/null
+  bash scripts/check_demo.sh build/release/talquil-sample-users "$board"
+  rm -rf "$board"
   man -l "$root/usr/share/man/man1/talquil.1.gz" >/dev/null
 
   if command -v lintian >/dev/null; then
     echo "== lintian ($arch)"
-    lintian --fail-on error,warning "$deb"
+    # lintian warns of running as root (CI's case) on every run: only its findings count.
+    if ! lintian --fail-on error,warning "$deb" >"$root/lintian.log" 2>&1; then
+      cat "$root/lintian.log"
+      exit 1
+    fi
+    grep -v "root privileges" "$root/lintian.log" || echo "lintian: no findings"
   fi
   rm -rf "$root"
 }

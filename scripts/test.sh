@@ -25,6 +25,9 @@ clang-format --dry-run --Werror "${sources[@]}"
 echo "== manual"
 mandoc -Tlint -W warning docs/talquil.1 docs/talquil-sample-users.1
 
+echo "== every file the README names"
+bash scripts/check_readme.sh
+
 echo "== the Windows build, and its unit tests under wine"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
@@ -52,7 +55,15 @@ arm_start=$SECONDS
 for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
   cmake -S . -B "build/${target%%:*}" -DCMAKE_TOOLCHAIN_FILE="cmake/${target#*:}.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON >/dev/null
-  cmake --build "build/${target%%:*}" -j "$jobs"
+  # The static test programs link GoogleTest, which holds a getaddrinfo call it never makes
+  # here; glibc's linker warning about it is left out of the log.
+  log="build/${target%%:*}/build.log"
+  if ! cmake --build "build/${target%%:*}" -j "$jobs" >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+  grep -v -e "Using 'getaddrinfo' in statically linked" -e "in function .*getaddrinfo" "$log" ||
+    true
   file "build/${target%%:*}/talquil" | grep -q "statically linked"
   ctest --test-dir "build/${target%%:*}" --output-on-failure
 done
