@@ -34,6 +34,17 @@ constexpr int kProgressLeastColumns = 60;
 constexpr std::int64_t kProgressLeastRecords = 1000;
 constexpr std::string_view kProgressLabel = "Progress       : ";  // 17 characters, as the others
 
+// The progress row's value and the blanks after it; the cursor then goes back below the
+// panel.
+void WriteProgress(std::string_view text, std::string_view blanks) {
+  // No line end on row 16, which may be the screen's last: it would scroll the panel away.
+  MoveCursor(kValueColumn, kProgressRow);
+  WriteText(text);
+  WriteText(blanks);
+  MoveCursor(1, static_cast<int>(PanelRow::kFourth) + 1);
+  ending::CheckIo(kUnit);
+}
+
 }  // namespace
 
 ProgressRow::ProgressRow(std::int64_t records) : records_(records) {
@@ -57,24 +68,15 @@ void ProgressRow::Step() {
   const std::size_t longer = text_.size() > text.size() ? text_.size() - text.size() : 0;
   text_ = std::move(text);
   console::SetTextColor(console::kYellow);
-  Write(text_, kBlanks.substr(0, std::min(longer, kBlanks.size())));
+  WriteProgress(text_, kBlanks.substr(0, std::min(longer, kBlanks.size())));
 }
 
 void ProgressRow::Erase() {
   if (!shown_) return;
   MoveCursor(kLabelColumn, kProgressRow);
   WriteText(std::string(kProgressLabel.size(), ' '));
-  Write("", std::string(text_.size(), ' '));
+  WriteProgress("", std::string(text_.size(), ' '));
   shown_ = false;
-}
-
-void ProgressRow::Write(std::string_view text, std::string_view blanks) {
-  // No line end on row 16, which may be the screen's last: it would scroll the panel away.
-  MoveCursor(kValueColumn, kProgressRow);
-  WriteText(text);
-  WriteText(blanks);
-  MoveCursor(1, static_cast<int>(PanelRow::kFourth) + 1);
-  ending::CheckIo(kUnit);
 }
 
 std::string ProgressText(std::int64_t done, std::int64_t records,

@@ -36,8 +36,6 @@ class ProgressRow {
   void Erase();
 
  private:
-  void Write(std::string_view text, std::string_view blanks);
-
   bool shown_ = false;
   std::int64_t records_ = 0;
   std::int64_t done_ = 0;
