@@ -360,6 +360,7 @@ TEST(PassTest, NoProgressRowForShortFilesSmallTerminalsOrHeadless) {
     PtySession s({board.DataPath(), "Z", "5"}, board.path(), 80, c.rows);
     EXPECT_EQ(s.WaitExit(60000).status, 0) << c.what;
     EXPECT_EQ(s.raw().find("Progress"), std::string::npos) << c.what;
+    EXPECT_EQ(s.raw().find(" %, about "), std::string::npos) << c.what;
     EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5)) << c.what;
   }
   Board board(Users(1200));
