@@ -141,6 +141,13 @@ bool ScreenShown() {
   return g_console && g_console->terminal->ShowsScreen();
 }
 
+void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
+  if (ScreenShown()) return;
+  std::string text;
+  for (std::string_view line : lines) text.append(line).append(host::kPlainLineEnd);
+  host::WriteStandardError(text);
+}
+
 TerminalSize ScreenSize() {
   const Screen& screen = Get().screen;
   return {screen.columns(), screen.rows()};
@@ -181,9 +188,7 @@ std::string ReadLine() {
         // line-oriented tools take it. Before any text, or from a terminal that went away, the
         // run ends as after a break.
         if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) {
-          if (!c.terminal->ShowsScreen() && !c.end_of_input_note.empty()) {
-            host::WriteStandardError(c.end_of_input_note + std::string(host::kPlainLineEnd));
-          }
+          if (!c.end_of_input_note.empty()) TellWhenHeadless({c.end_of_input_note});
           EndAsBreak();
         }
         c.screen.Write("\r\n");

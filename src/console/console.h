@@ -7,6 +7,7 @@
 // the process ends with host::kBreakStatus.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,11 @@ void AnswerBreak();
 /// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,
 /// a start in the background), whose screen nobody sees, and before the console is started.
 bool ScreenShown();
+
+/// When no terminal shows the screen (a run from cron or a script), writes `lines` as plain
+/// lines on standard error, so that the operator hears of what the screen said; on a terminal
+/// nothing. Standard output keeps carrying only the run-time error report.
+void TellWhenHeadless(std::initializer_list<std::string_view> lines);
 
 /// The screen's size, as the console keeps it for its terminal.
 TerminalSize ScreenSize();

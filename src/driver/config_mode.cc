@@ -101,9 +101,7 @@ int RunConfigMode() {
         SetTextColor(console::kBlinkingLightRed);
         Line(q.message);
         // Piped answers: nobody sees the screen, so the message is told on standard error.
-        if (!console::ScreenShown()) {
-          host::WriteStandardError(std::string(q.message).append(host::kPlainLineEnd));
-        }
+        console::TellWhenHeadless({q.message});
         answer = kWrong;
       }
     } while (answer == kWrong);

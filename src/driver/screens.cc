@@ -20,19 +20,6 @@ constexpr std::string_view kUsageLines[] = {
     "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000",
 };
 
-// A screen that nobody sees (a run from cron or a script) is told on standard error too, as
-// plain lines, so that the operator hears of the mistake. Standard output keeps carrying only
-// the run-time error report.
-void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
-  if (console::ScreenShown()) return;
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += host::kPlainLineEnd;
-  }
-  host::WriteStandardError(text);
-}
-
 }  // namespace
 
 void ShowBanner() {
@@ -62,7 +49,7 @@ int UsageScreen() {
   console::WriteText(kUsageLines[2]);
   console::EndLine();
   ending::CheckIo(kUnit);
-  TellWhenHeadless({kUsageLines[0], kUsageLines[1], kUsageLines[2]});
+  console::TellWhenHeadless({kUsageLines[0], kUsageLines[1], kUsageLines[2]});
   return 0;
 }
 
@@ -76,7 +63,7 @@ int NotANumberScreen(std::string_view PointsText) {
   console::WriteText(" is not a number!");
   console::EndLine();
   ending::CheckIo(kUnit);
-  TellWhenHeadless({"Sorry, but " + std::string(PointsText) + " is not a number!"});
+  console::TellWhenHeadless({"Sorry, but " + std::string(PointsText) + " is not a number!"});
   return 0;
 }
 

@@ -141,12 +141,10 @@ bool ReadSettingsFile(ConfigLines& lines) {
   }
   // A settings file written by an editor with LF line ends reads as one long line; from cron
   // the screens that follow are unseen, so the reason is told.
-  if (!console::ScreenShown() && lines[kPathLine].find('\n') != std::string::npos) {
-    host::WriteStandardError(std::string("talquil: ")
-                                 .append(kSettingsFileName)
-                                 .append(": its lines end with LF alone; the settings file's "
-                                         "lines must end with CR LF")
-                                 .append(host::kPlainLineEnd));
+  if (lines[kPathLine].find('\n') != std::string::npos) {
+    console::TellWhenHeadless(
+        {"talquil: tallyq.cfg: its lines end with LF alone; the settings "
+         "file's lines must end with CR LF"});
   }
   return true;
 }

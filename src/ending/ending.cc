@@ -44,11 +44,10 @@ std::string ReasonFor(host::IoCode code) {
 
 // Headless, the failure is told on standard error too, naming its file.
 void TellOnStandardError(host::IoCode code) {
-  if (console::ScreenShown()) return;
   std::string line = "talquil: ";
   if (!about_file.empty()) line.append(about_file).append(": ");
-  line.append(ReasonFor(code)).append(host::kPlainLineEnd);
-  host::WriteStandardError(line);
+  line.append(ReasonFor(code));
+  console::TellWhenHeadless({line});
 }
 
 // Where the last check that passed stands: the place an escaping allocation failure is told.

@@ -153,12 +153,11 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
   // The final screen is the panel alone, the cursor below it.
   progress.Erase();
   // From cron a flag that names no flag would grant nothing night after night, unheard of.
-  if (!console::ScreenShown() && FlagNumberOf(FlagText) == 0) {
-    host::WriteStandardError(std::string("talquil: the flag \"")
-                                 .append(FlagText)
-                                 .append("\" names no letter flag (A to Z): nobody was granted any "
-                                         "file points")
-                                 .append(host::kPlainLineEnd));
+  if (!grant.NamesAFlag()) {
+    std::string line = "talquil: the flag \"";
+    line.append(FlagText).append(
+        "\" names no letter flag (A to Z): nobody was granted any file points");
+    console::TellWhenHeadless({line});
   }
 
   ending::CheckIo(users.Close(), kUnit);

@@ -48,6 +48,8 @@ class PointsGrant final : public RecordStep {
   void ShowLabels() const;
   bool Show(const UserRecord& record) override;
   void Change(UserRecord& record) override { record.SetFilePoints(Points_); }
+  /// False when `FlagText` names no letter flag: then nobody is granted anything.
+  bool NamesAFlag() const { return FlagNumber_ != 0; }
   /// Each record shown is one more step of `progress` from here on.
   void FollowProgress(ProgressRow* progress) { progress_ = progress; }
 
