@@ -216,7 +216,8 @@ TEST(ProgressTextTest, ShareAndTimeLeft) {
       {1200, 1000, seconds(12), "100 %, about 0 s left"},  // records appended meanwhile
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProgressText(c.done, c.records, c.elapsed), c.text) << c.done << " of " << c.records;
+    EXPECT_EQ(ProgressText(ProgressFiguresOf(c.done, c.records, c.elapsed)), c.text)
+        << c.done << " of " << c.records;
   }
 }
 

@@ -62,39 +62,43 @@ ProgressRow::ProgressRow(std::int64_t records) : records_(records) {
 void ProgressRow::Step() {
   if (!shown_) return;
   ++done_;
-  std::string text = ProgressText(done_, records_, std::chrono::steady_clock::now() - start_);
-  if (text == text_) return;
+  // Only numbers are worked out for each record; the text only when they change.
+  const ProgressFigures figures =
+      ProgressFiguresOf(done_, records_, std::chrono::steady_clock::now() - start_);
+  if (figures == figures_) return;
+  figures_ = figures;
+  const std::string text = ProgressText(figures);
   // Blanks wipe what a longer text before left.
-  const std::size_t longer = text_.size() > text.size() ? text_.size() - text.size() : 0;
-  text_ = std::move(text);
+  const std::size_t longer = shown_length_ > text.size() ? shown_length_ - text.size() : 0;
+  shown_length_ = text.size();
   console::SetTextColor(console::kYellow);
-  WriteProgress(text_, kBlanks.substr(0, std::min(longer, kBlanks.size())));
+  WriteProgress(text, kBlanks.substr(0, std::min(longer, kBlanks.size())));
 }
 
 void ProgressRow::Erase() {
   if (!shown_) return;
   MoveCursor(kLabelColumn, kProgressRow);
   WriteText(std::string(kProgressLabel.size(), ' '));
-  WriteProgress("", std::string(text_.size(), ' '));
+  WriteProgress("", std::string(shown_length_, ' '));
   shown_ = false;
 }
 
-std::string ProgressText(std::int64_t done, std::int64_t records,
-                         std::chrono::steady_clock::duration elapsed) {
+ProgressFigures ProgressFiguresOf(std::int64_t done, std::int64_t records,
+                                  std::chrono::steady_clock::duration elapsed) {
   if (records <= 0) return {};
-  // Records appended meanwhile: the share stops short of 100 until the end.
+  // Records appended meanwhile: the share never passes 100.
   const std::int64_t share = std::min<std::int64_t>(done * 100 / records, 100);
   const std::int64_t left_records = done < records ? records - done : 0;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       done > 0 ? elapsed * left_records / done : std::chrono::steady_clock::duration{});
-  std::string text = std::to_string(share) + " %, about ";
-  if (left >= std::chrono::seconds(90)) {
-    text += std::to_string((left.count() + 30000) / 60000) + " min left";
-  } else {
-    // In steps of 5 s, rounded up, so that the row changes only every few seconds.
-    text += std::to_string((left.count() + 4999) / 5000 * 5) + " s left";
-  }
-  return text;
+  if (left >= std::chrono::seconds(90)) return {share, (left.count() + 30000) / 60000, true};
+  // In steps of 5 s, rounded up, so that the row changes only every few seconds.
+  return {share, (left.count() + 4999) / 5000 * 5, false};
+}
+
+std::string ProgressText(const ProgressFigures& figures) {
+  return std::to_string(figures.share) + " %, about " + std::to_string(figures.left) +
+         (figures.in_minutes ? " min left" : " s left");
 }
 
 std::string_view BlanksAfterName(std::size_t name_length) {

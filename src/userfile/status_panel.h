@@ -23,6 +23,19 @@ void ShowValue(PanelRow row, std::string_view text, std::string_view blanks);
 /// The same for a number, in decimal.
 void ShowValue(PanelRow row, long long value, std::string_view blanks);
 
+/// What the progress row says after `done` of `records` in `elapsed`: the share done, and the
+/// time left in minutes from 90 s on, else in seconds to 5 s.
+struct ProgressFigures {
+  std::int64_t share = -1;
+  std::int64_t left = 0;
+  bool in_minutes = false;
+  friend bool operator==(const ProgressFigures&, const ProgressFigures&) = default;
+};
+ProgressFigures ProgressFiguresOf(std::int64_t done, std::int64_t records,
+                                  std::chrono::steady_clock::duration elapsed);
+/// The row's text for `figures`: "42 %, about 5 min left".
+std::string ProgressText(const ProgressFigures& figures);
+
 /// The progress of a long pass, on row 16 below the panel: the label at column 10, then at
 /// column 28 the share done and the time left. Shown only where a terminal shows the screen
 /// and has room for it (16 rows, 60 columns), and for a user file of 1,000 records or more.
@@ -40,13 +53,9 @@ class ProgressRow {
   std::int64_t records_ = 0;
   std::int64_t done_ = 0;
   std::chrono::steady_clock::time_point start_;
-  std::string text_;  // what the row shows now
+  ProgressFigures figures_;  // what the row shows now
+  std::size_t shown_length_ = 0;
 };
-
-/// The text of the progress row after `done` of `records` in `elapsed`: "42 %, about 5 min
-/// left", in seconds (to 5 s) under 90 s.
-std::string ProgressText(std::int64_t done, std::int64_t records,
-                         std::chrono::steady_clock::duration elapsed);
 
 /// The blanks after a name: enough to wipe the longest name a board keeps (35 characters),
 /// and never fewer than 19.
