@@ -85,22 +85,22 @@ TEST(KeyDecoderTest, PendingWhileASequenceIsStarted) {
   EXPECT_FALSE(d.Pending());
   d.Feed(0x1B);
   EXPECT_TRUE(d.Pending());
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kEscapeWaitMs) << "a lone Escape acts at once";
+  EXPECT_EQ(d.WaitMs(), 50) << "a lone Escape acts at once";
   d.Feed('[');
   EXPECT_TRUE(d.Pending());
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs) << "a begun sequence waits for its rest";
+  EXPECT_EQ(d.WaitMs(), 1000) << "a begun sequence waits for its rest";
   d.Feed('1');
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs);
+  EXPECT_EQ(d.WaitMs(), 1000);
   d.Feed('~');
   EXPECT_FALSE(d.Pending());
   d.Feed(0x1B);
   d.Feed('O');
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs);
+  EXPECT_EQ(d.WaitMs(), 1000);
   d.Feed('P');
   EXPECT_FALSE(d.Pending());
   d.Feed(0xC3);
   EXPECT_TRUE(d.Pending());
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kCharacterWaitMs);
+  EXPECT_EQ(d.WaitMs(), 50);
 }
 
 // What a KeyReader hands out for bytes that arrive with no pause between them, until they run
