@@ -348,6 +348,24 @@ TEST(PassTest, ALongPassShowsItsProgressAndErasesItAtTheEnd) {
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
 }
 
+// Resized below 16 rows during a long pass, the screen has no progress row: nothing of it
+// lands below the panel, and the pass ends with its final screen.
+TEST(PassTest, AProgressRowOnATerminalResizedSmaller) {
+  Board board(Users(1200));
+  PtySession s({board.DataPath(), "Z", "5"}, board.path(), 80, 25);
+  ASSERT_TRUE(s.WaitForText("about", 10000)) << s.Dump();
+  s.Resize(80, 15);
+  s.ReadFor(3000);
+  for (int row = 14; row <= 15; ++row) {
+    EXPECT_EQ(s.Row(row).find("about"), std::string::npos) << "row " << row << "\n" << s.Dump();
+  }
+  const auto result = s.WaitExit(60000);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(s.Row(14), "") << s.Dump();
+  EXPECT_EQ(testing_support::Trimmed(s.Text(28, 10, 30)), "user 1199");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+}
+
 // A shorter file, a terminal of 15 rows, or no terminal at all: no progress row.
 TEST(PassTest, NoProgressRowForShortFilesSmallTerminalsOrHeadless) {
   struct Case {

@@ -45,12 +45,17 @@ void WriteProgress(std::string_view text, std::string_view blanks) {
   ending::CheckIo(kUnit);
 }
 
+// Whether the screen holds the progress row now: a terminal resized smaller during the pass
+// has no row 16, and a write there would land below the panel.
+bool ScreenHoldsProgress() {
+  const console::TerminalSize size = console::ScreenSize();
+  return size.rows >= kProgressRow && size.columns >= kProgressLeastColumns;
+}
+
 }  // namespace
 
 ProgressRow::ProgressRow(std::int64_t records) : records_(records) {
-  const console::TerminalSize size = console::ScreenSize();
-  shown_ = console::ScreenShown() && size.rows >= kProgressRow &&
-           size.columns >= kProgressLeastColumns && records >= kProgressLeastRecords;
+  shown_ = console::ScreenShown() && ScreenHoldsProgress() && records >= kProgressLeastRecords;
   if (!shown_) return;
   start_ = std::chrono::steady_clock::now();
   console::SetTextColor(console::kLightBlue);
@@ -65,7 +70,7 @@ void ProgressRow::Step() {
   // Only numbers are worked out for each record; the text only when they change.
   const ProgressFigures figures =
       ProgressFiguresOf(done_, records_, std::chrono::steady_clock::now() - start_);
-  if (figures == figures_) return;
+  if (figures == figures_ || !ScreenHoldsProgress()) return;
   figures_ = figures;
   const std::string text = ProgressText(figures);
   // Blanks wipe what a longer text before left.
@@ -76,7 +81,7 @@ void ProgressRow::Step() {
 }
 
 void ProgressRow::Erase() {
-  if (!shown_) return;
+  if (!shown_ || !ScreenHoldsProgress()) return;
   MoveCursor(kLabelColumn, kProgressRow);
   WriteText(std::string(kProgressLabel.size(), ' '));
   WriteProgress("", std::string(shown_length_, ' '));
