@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "ending/ending.h"
 #include "host/process.h"
 
@@ -63,7 +64,7 @@ int NotANumberScreen(std::string_view PointsText) {
   console::WriteText(" is not a number!");
   console::EndLine();
   ending::CheckIo(kUnit);
-  console::TellWhenHeadless({"Sorry, but " + std::string(PointsText) + " is not a number!"});
+  console::TellWhenHeadless({"Sorry, but " + console::Escaped(PointsText) + " is not a number!"});
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "host/process.h"
 
 namespace ending {
@@ -45,7 +46,7 @@ std::string ReasonFor(host::IoCode code) {
 // Headless, the failure is told on standard error too, naming its file.
 void TellOnStandardError(host::IoCode code) {
   std::string line = "talquil: ";
-  if (!about_file.empty()) line.append(about_file).append(": ");
+  if (!about_file.empty()) line.append(console::Escaped(about_file)).append(": ");
   line.append(ReasonFor(code));
   console::TellWhenHeadless({line});
 }

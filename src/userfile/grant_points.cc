@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "ending/ending.h"
 #include "host/process.h"
 #include "userfile/status_panel.h"
@@ -155,8 +156,8 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
   // From cron a flag that names no flag would grant nothing night after night, unheard of.
   if (!grant.NamesAFlag()) {
     std::string line = "talquil: the flag \"";
-    line.append(FlagText).append(
-        "\" names no letter flag (A to Z): nobody was granted any file points");
+    line.append(console::Escaped(FlagText))
+        .append("\" names no letter flag (A to Z): nobody was granted any file points");
     console::TellWhenHeadless({line});
   }
 
