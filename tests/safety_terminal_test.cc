@@ -166,16 +166,6 @@ void ExpectBreakEndsIt(PtySession& s, int how) {
   }
 }
 
-TEST(SafetyTest, ABreakEndsAReadOfASettingsFileThatNeverEnds) {
-  for (const int how : kBreaks) {
-    TempDir dir;
-    ASSERT_EQ(symlink("/dev/zero", dir.File("tallyq.cfg").c_str()), 0);
-    PtySession s({}, dir.path());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ExpectBreakEndsIt(s, how);
-  }
-}
-
 TEST(SafetyTest, ABreakEndsAReadOfASettingsFileWhoseWriterNeverWrites) {
   for (const int how : kBreaks) {
     TempDir dir;

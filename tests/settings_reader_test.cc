@@ -71,5 +71,35 @@ TEST(SettingsLineReaderTest, ReadsNothingPastTheThirdLine) {
   }
 }
 
+// A file whose lines never end (a file of zeros, a link to a device that slipped past the
+// opening's test) is read no further than a line's cap and the skipping past it allow, however
+// many bytes it could give: the lines after a line that long are empty.
+TEST(SettingsLineReaderTest, AnEndlessLineIsReadABoundedWay) {
+  constexpr std::size_t kBound = 3 * (2 * kLongestKeptLine + 2);
+  struct Case {
+    const char* what;
+    std::size_t endless_line;  // 0, 1 or 2: the line that never ends; before it "p", "F"
+    ConfigLines lines;
+  } cases[] = {
+      {"an endless path line", 0, {std::string(kLongestKeptLine, '0'), "", ""}},
+      {"an endless flag line", 1, {"p", std::string(255, '0'), ""}},
+      {"an endless points line", 2, {"p", "F", std::string(kLongestKeptLine, '0')}},
+  };
+  for (const Case& c : cases) {
+    const std::string before = std::string("p\r\nF\r\n").substr(0, c.endless_line * 3);
+    std::size_t at = 0;
+    SettingsLineReader reader([&]() -> int {
+      if (at > kBound) return -1;  // the test's own end, far past the bound
+      return at < before.size() ? static_cast<unsigned char>(before[at++]) : (++at, '0');
+    });
+    ConfigLines lines;
+    lines[0] = reader.ReadLine(kLongestKeptLine);
+    lines[1] = reader.ReadLine(255);
+    lines[2] = reader.ReadLine(kLongestKeptLine);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_LE(at, before.size() + 2 * kLongestKeptLine + 1) << c.what << ": bytes read";
+  }
+}
+
 }  // namespace
 }  // namespace driver

@@ -2,6 +2,7 @@
 
 #include "driver/settings_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -91,6 +92,7 @@ int SettingsLineReader::Next() {
 
 std::string SettingsLineReader::ReadLine(std::size_t keep) {
   std::string text;
+  std::size_t skipped = 0;  // the bytes of the line past `keep`
   cut_ = false;
   if (ended_) return text;
   // The LF that may follow the CR of the line before is looked for only now, so that reading
@@ -113,8 +115,14 @@ std::string SettingsLineReader::ReadLine(std::size_t keep) {
     if (b == '\r') break;
     if (text.size() < keep) {
       text += static_cast<char>(b);
-    } else {
-      cut_ = true;
+      continue;
+    }
+    cut_ = true;
+    // A line that never ends (a file of zeros, a device) is read no further than its cap
+    // allows: nothing after it is read, so every later line is empty.
+    if (++skipped > kLongestKeptLine) {
+      ended_ = true;
+      return text;
     }
   }
   after_cr_ = true;
@@ -122,13 +130,23 @@ std::string SettingsLineReader::ReadLine(std::size_t keep) {
 }
 
 bool ReadSettingsFile(ConfigLines& lines) {
+  // A device (a link to /dev/zero, a terminal) or a socket is no settings file, and reading
+  // one may hold the program for ever: it is refused before it is opened, as the user file
+  // is, and once more after, should another name have taken its place meanwhile.
+  const host::FileFacts facts = host::InspectFile(kSettingsFileName);
+  const auto refuse_a_device = [] {
+    ending::AboutFile(kSettingsFileName);
+    ending::BecauseOf("a device or a socket, not a settings file");
+    ending::CheckIo(host::kAccessDenied, ending::Unit::kSettingsFile);
+  };
+  if (facts.device) refuse_a_device();
+
   HostFile file;
   IoCode opened = file.Open(kSettingsFileName, host::FileAccess::kRead);
-  if (opened == kOk && host::InspectFile(kSettingsFileName).directory) {
-    opened = host::kAccessDenied;
-  }
+  if (opened == kOk && facts.directory) opened = host::kAccessDenied;
   // The one outcome the program tests itself: a file that does not open is no failure.
   if (opened != kOk) return false;
+  if (file.IsDevice()) refuse_a_device();
 
   ending::AboutFile(kSettingsFileName);
   FileBytes bytes(file);
@@ -139,9 +157,13 @@ bool ReadSettingsFile(ConfigLines& lines) {
     if (whole && reader.cut()) lines[k] += static_cast<char>(kCtrlZ);
     ending::CheckIo(bytes.failed(), ending::Unit::kSettingsFile);
   }
-  // A settings file written by an editor with LF line ends reads as one long line; from cron
-  // the screens that follow are unseen, so the reason is told.
-  if (lines[kPathLine].find('\n') != std::string::npos) {
+  // A settings file written by an editor with LF line ends reads as one long line, and one
+  // made with echo has an LF at the end of its last line; from cron the screens that follow
+  // are unseen, so the reason is told.
+  const bool lf_in_a_line = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find('\n') != std::string::npos;
+  });
+  if (lf_in_a_line) {
     console::TellWhenHeadless(
         {"talquil: tallyq.cfg: its lines end with LF alone; the settings "
          "file's lines must end with CR LF"});

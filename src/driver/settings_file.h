@@ -26,7 +26,9 @@ class SettingsLineReader {
  public:
   /// `next` gives the file's next byte, or -1 at its end.
   explicit SettingsLineReader(std::function<int()> next) : next_(std::move(next)) {}
-  /// The next line, of which at most `keep` characters are kept; the rest of it is skipped.
+  /// The next line, of which at most `keep` characters are kept; up to kLongestKeptLine more
+  /// of it are skipped. A line longer than that ends the data there, so that reading a file
+  /// whose line never ends (a file of zeros) takes a bounded number of bytes.
   std::string ReadLine(std::size_t keep);
   /// True when the line just read was longer than it could keep.
   bool cut() const { return cut_; }

@@ -131,6 +131,7 @@ class HostFile final : public File {
 struct FileFacts {
   bool exists = false;
   bool directory = false;
+  bool device = false;            // a character or block device or a socket (POSIX)
   bool marked_read_only = false;  // no write permission bit at all
   bool writable = false;          // this user may open it for writing
   unsigned mode = 0;              // its permission bits

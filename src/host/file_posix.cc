@@ -246,6 +246,7 @@ FileFacts InspectFile(const std::string& name) {
   if (stat(name.c_str(), &st) != 0) return facts;
   facts.exists = true;
   facts.directory = S_ISDIR(st.st_mode);
+  facts.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode);
   facts.marked_read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   facts.writable = access(name.c_str(), W_OK) == 0;
   facts.mode = st.st_mode & 07777;
