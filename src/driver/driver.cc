@@ -3,6 +3,7 @@
 #include "driver/driver.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -41,25 +42,33 @@ constexpr std::string_view kHelpLines[] = {
 };
 
 // Answers `--help`, `-h` and `--version` given alone, on standard output and without taking
-// the screen; false for any other command line.
-bool AnsweredPlainly(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return false;
+// the screen, and gives the exit status: 0, or the code of a write that failed (a full disk,
+// a closed standard output), which is told on standard error. Nothing for any other command
+// line.
+std::optional<int> AnsweredPlainly(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) return std::nullopt;
   std::string text;
   if (arguments[0] == "--version") {
     text.append("talquil " TALLYQUILL_VERSION).append(host::kPlainLineEnd);
   } else if (arguments[0] == "--help" || arguments[0] == "-h") {
     for (const std::string_view line : kHelpLines) text.append(line).append(host::kPlainLineEnd);
   } else {
-    return false;
+    return std::nullopt;
   }
-  host::WriteStandardOutput(text);
-  return true;
+  const host::IoCode code = host::WriteStandardOutput(text);
+  if (code == host::kOk) return 0;
+  // As coreutils do: a sysop's `talquil --help >file` on a full disk must not pass for done.
+  std::string reason = host::RefusalMessage();
+  if (reason.empty()) reason = "a write stored fewer bytes than given";
+  host::WriteStandardError("talquil: standard output: " + reason +
+                           std::string(host::kPlainLineEnd));
+  return code;
 }
 
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments) {
-  if (AnsweredPlainly(arguments)) return 0;
+  if (const std::optional<int> status = AnsweredPlainly(arguments)) return *status;
   // No screen can be had: the report for "not enough memory", with the terminal given back.
   ending::CheckIo(console::StartConsole(), ending::Unit::kConsole);
   ShowBanner();

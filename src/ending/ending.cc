@@ -87,8 +87,9 @@ void EndProgram(int status) {
 
 void RunErrorReport(host::IoCode code, Unit unit, int line) {
   console::StopConsole();
-  host::WriteStandardOutput(FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
-                                                 static_cast<std::uint16_t>(line)));
+  // A report that cannot be written has nowhere else to go; its status still tells.
+  (void)host::WriteStandardOutput(FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
+                                                       static_cast<std::uint16_t>(line)));
   host::EndProcess(code);
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/codes.h"
+
 namespace host {
 
 using Clock = std::chrono::steady_clock;
@@ -19,8 +21,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 /// Opens the null device on each of the standard descriptors that is closed, so that no file
 /// the program opens later can take their place and receive what is meant for them.
 void GuardStandardStreams();
-/// Writes `bytes` to standard output, past the console.
-void WriteStandardOutput(std::string_view bytes);
+/// Writes `bytes` to standard output, past the console: kOk, or the code of the refusal (a
+/// full disk, a closed descriptor), whose words RefusalMessage then gives.
+IoCode WriteStandardOutput(std::string_view bytes);
 /// Writes `bytes` to standard error, past the console.
 void WriteStandardError(std::string_view bytes);
 /// How the system ends a line of plain text on the standard streams.

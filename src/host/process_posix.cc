@@ -28,15 +28,18 @@ extern "C" void OnBreakSignal(int) {
   g_break = 1;
 }
 
-void WriteAllTo(int fd, std::string_view bytes) {
+IoCode WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;  // nowhere to report to
+    } else if (n == 0) {
+      return kShortWrite;
+    } else if (errno != EINTR) {
+      return IoCodeOfError(errno);
     }
   }
+  return kOk;
 }
 
 }  // namespace
@@ -63,12 +66,12 @@ void GuardStandardStreams() {
   }
 }
 
-void WriteStandardOutput(std::string_view bytes) {
-  WriteAllTo(STDOUT_FILENO, bytes);
+IoCode WriteStandardOutput(std::string_view bytes) {
+  return WriteAllTo(STDOUT_FILENO, bytes);
 }
 
 void WriteStandardError(std::string_view bytes) {
-  WriteAllTo(STDERR_FILENO, bytes);
+  (void)WriteAllTo(STDERR_FILENO, bytes);  // nowhere to report to
 }
 
 bool InheritedAsIgnored(int sig) {

@@ -48,15 +48,18 @@ std::string Narrow(const wchar_t* text) {
   return narrow;
 }
 
-void WriteAllTo(DWORD which, std::string_view bytes) {
+IoCode WriteAllTo(DWORD which, std::string_view bytes) {
   const HANDLE out = GetStdHandle(which);
-  while (!bytes.empty() && out != nullptr && out != INVALID_HANDLE_VALUE) {
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return IoCodeOfError(ERROR_INVALID_HANDLE);
+  while (!bytes.empty()) {
     DWORD n = 0;
-    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) {
-      return;
+    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
+      return IoCodeOfError(static_cast<long>(GetLastError()));
     }
+    if (n == 0) return kShortWrite;
     bytes.remove_prefix(n);
   }
+  return kOk;
 }
 
 }  // namespace
@@ -72,12 +75,12 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 
 void GuardStandardStreams() {}
 
-void WriteStandardOutput(std::string_view bytes) {
-  WriteAllTo(STD_OUTPUT_HANDLE, bytes);
+IoCode WriteStandardOutput(std::string_view bytes) {
+  return WriteAllTo(STD_OUTPUT_HANDLE, bytes);
 }
 
 void WriteStandardError(std::string_view bytes) {
-  WriteAllTo(STD_ERROR_HANDLE, bytes);
+  (void)WriteAllTo(STD_ERROR_HANDLE, bytes);  // nowhere to report to
 }
 
 void WatchForBreaks() {
