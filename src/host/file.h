@@ -95,6 +95,15 @@ class HostFile final : public File {
   /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
   /// `mode`; `name` receives the whole name.
   [[nodiscard]] IoCode CreateTemporary(const std::string& prefix, unsigned mode, std::string& name);
+  /// Creates a new file in the folder of `prefix` that has no name at all until NameInto gives
+  /// it one, so that a kill meanwhile leaves nothing behind (Linux's O_TMPFILE), with
+  /// permission bits `mode`. kOk, or kGeneralFailure where the system or the file system has
+  /// no such files: then nothing is told, and the caller makes a named one instead.
+  [[nodiscard]] IoCode CreateUnnamed(const std::string& prefix, unsigned mode);
+  /// Gives the file CreateUnnamed made the name `to`, in place of a file of that name: at once
+  /// where there is none, else through a second name of its own that stands only for the
+  /// moment before it takes the old one's place.
+  [[nodiscard]] IoCode NameInto(const std::string& to);
   [[nodiscard]] IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override;
   [[nodiscard]] IoCode WriteAll(std::string_view bytes, std::size_t& stored) override;
   /// WriteAll, when how much was stored does not matter.

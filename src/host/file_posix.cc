@@ -84,6 +84,62 @@ IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned mode, std::
   return kOk;
 }
 
+IoCode HostFile::CreateUnnamed(const std::string& prefix, unsigned mode) {
+#ifdef O_TMPFILE
+  const std::string folder = FolderOf(prefix);
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
+  // Not told: a file system without such files is met with a named one.
+  if (fd < 0) return kGeneralFailure;
+  Adopt(fd);
+  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return CodeOfErrno();
+  return kOk;
+#else
+  (void)prefix;
+  (void)mode;
+  return kGeneralFailure;
+#endif
+}
+
+namespace {
+
+// Gives the unnamed file `fd` the name `name`; 0, or the error number of the refusal.
+int LinkUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+#ifdef AT_EMPTY_PATH
+  // Without /proc the superuser may still name the descriptor itself.
+  if (error == ENOENT && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+#endif
+  return error;
+}
+
+}  // namespace
+
+IoCode HostFile::NameInto(const std::string& to) {
+  // Where no file has the name yet, the file takes it in one step.
+  const int error = LinkUnnamed(handle_, to);
+  if (error == 0) return kOk;
+  if (error != EEXIST) return IoCodeOfError(error);
+  // Else it gets a second name beside it, which takes the old one's place at once.
+  const auto seed = static_cast<unsigned long>(Clock::now().time_since_epoch().count()) ^
+                    (static_cast<unsigned long>(getpid()) << 16);
+  for (unsigned long attempt = 0; attempt < 100; ++attempt) {
+    const std::string beside = to + "." + std::to_string((seed + attempt * 7919u) % 1000000u);
+    const int refused = LinkUnnamed(handle_, beside);
+    if (refused == EEXIST) continue;
+    if (refused != 0) return IoCodeOfError(refused);
+    if (rename(beside.c_str(), to.c_str()) != 0) {
+      const IoCode code = CodeOfErrno();
+      unlink(beside.c_str());
+      return code;
+    }
+    return kOk;
+  }
+  return kGeneralFailure;
+}
+
 IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   if (into.empty()) return kOk;

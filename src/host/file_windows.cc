@@ -86,6 +86,15 @@ IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned, std::strin
   return kGeneralFailure;
 }
 
+IoCode HostFile::CreateUnnamed(const std::string&, unsigned) {
+  // Windows has no file without a name: the caller makes a named one.
+  return kGeneralFailure;
+}
+
+IoCode HostFile::NameInto(const std::string&) {
+  return kGeneralFailure;
+}
+
 IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   if (into.empty() || BreakRequested()) return kOk;

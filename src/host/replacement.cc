@@ -1,4 +1,4 @@
-// The settings file's safe replacement, built on the system's file steps.
+// A file's safe replacement, built on the system's file steps.
 
 #include "host/replacement.h"
 
@@ -6,10 +6,20 @@ namespace host {
 
 IoCode TemporaryFile::Create(const std::string& prefix, unsigned mode) {
   Remove();
+  if (file_.CreateUnnamed(prefix, mode) == kOk) {
+    unnamed_ = true;
+    return kOk;
+  }
+  if (file_.IsOpen()) (void)file_.Close();
   return file_.CreateTemporary(prefix, mode, name_);
 }
 
 IoCode TemporaryFile::MoveInto(const std::string& target) {
+  if (unnamed_) {
+    if (const IoCode code = file_.NameInto(target); code != kOk) return code;
+    unnamed_ = false;
+    return file_.Close();
+  }
   if (const IoCode code = file_.Close(); code != kOk) return code;
   if (const IoCode code = MoveIntoPlace(name_, target); code != kOk) return code;
   name_.clear();
@@ -17,9 +27,11 @@ IoCode TemporaryFile::MoveInto(const std::string& target) {
 }
 
 void TemporaryFile::Remove() {
+  // A file without a name goes with its last descriptor.
   if (file_.IsOpen()) (void)file_.Close();
   if (!name_.empty()) RemoveFile(name_);
   name_.clear();
+  unnamed_ = false;
 }
 
 IoCode FileReplacement::Begin(const std::string& name) {

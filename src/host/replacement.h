@@ -15,8 +15,9 @@
 
 namespace host {
 
-/// A temporary file of its own name beside another, owned: removed when it goes, unless it was
-/// put in the other's place first.
+/// A temporary file beside another, owned: removed when it goes, unless it was put in the
+/// other's place first. Where the system allows, it has no name until that moment, so that not
+/// even a kill leaves it behind; else its name begins with the other's.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -24,7 +25,7 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() { Remove(); }
 
-  /// Creates a new file whose name begins with `prefix`, with permission bits `mode`.
+  /// Creates a new file beside `prefix`, with permission bits `mode`.
   [[nodiscard]] IoCode Create(const std::string& prefix, unsigned mode);
   HostFile& file() { return file_; }
   /// Closes it and puts it in the place of `target` in one step; then it is no longer this
@@ -35,7 +36,8 @@ class TemporaryFile {
 
  private:
   HostFile file_;
-  std::string name_;
+  std::string name_;      // its name, while it has one of its own
+  bool unnamed_ = false;  // it has no name yet
 };
 
 class FileReplacement {
