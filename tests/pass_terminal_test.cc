@@ -1,14 +1,20 @@
 // The point-granting pass as the operator sees it, and what it leaves in the user file.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "support/board.h"
+#include "support/lock_holder.h"
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/screen_checks.h"
@@ -339,6 +345,20 @@ TEST(PassTest, ALongPassShowsItsProgressAndErasesItAtTheEnd) {
   const int later = ShareShown(s);
   EXPECT_GE(first, 0) << s.Row(16);
   EXPECT_GT(later, first) << "the share grows";
+  // Down to the end, each text the row shows stands whole: a shorter one leaves nothing of
+  // the one before ("about 5 s leftt"), and the value starts at column 28 after a blank.
+  const std::regex whole(" {9}Progress {7}:  [0-9]{1,3} %, about [0-9]+ (s|min) left");
+  std::set<std::string> seen;
+  while (s.Row(10).find("user 1199") == std::string::npos) {
+    const std::string row = s.Row(16);
+    if (row.empty()) break;
+    seen.insert(row);
+    EXPECT_TRUE(std::regex_match(row, whole)) << "row 16: \"" << row << "\"";
+    EXPECT_EQ(s.Text(27, 16, 1), " ") << row;
+    EXPECT_NE(s.Text(28, 16, 1), " ") << row;
+    s.ReadFor(20);
+  }
+  EXPECT_GE(seen.size(), 3u) << "the row changed as the pass went on";
   const auto result = s.WaitExit(60000);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(s.Row(16), "") << "erased at the end";
@@ -364,6 +384,119 @@ TEST(PassTest, AProgressRowOnATerminalResizedSmaller) {
   EXPECT_EQ(s.Row(14), "") << s.Dump();
   EXPECT_EQ(testing_support::Trimmed(s.Text(28, 10, 30)), "user 1199");
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 5));
+}
+
+// The progress row's thresholds, each side of each: 1,000 records, 16 rows, 60 columns. The
+// row is decided at the start, so a look just after the first records were shown tells.
+TEST(PassTest, TheProgressRowsThresholds) {
+  struct Case {
+    const char* what;
+    int users;
+    int columns;
+    int rows;
+    bool shown;
+  } cases[] = {
+      {"1,000 records", 1000, 80, 25, true}, {"999 records", 999, 80, 25, false},
+      {"16 rows", 1200, 80, 16, true},       {"15 rows", 1200, 80, 15, false},
+      {"60 columns", 1200, 60, 25, true},    {"59 columns", 1200, 59, 25, false},
+  };
+  for (const Case& c : cases) {
+    Board board(Users(c.users));
+    PtySession s({board.DataPath(), "Z", "5"}, board.path(), c.columns, c.rows);
+    ASSERT_TRUE(s.WaitForText("user 30", 10000)) << c.what << "\n" << s.Dump();
+    s.ReadFor(100);
+    EXPECT_EQ(s.raw().find("Progress") != std::string::npos, c.shown) << c.what;
+    if (c.shown) {
+      EXPECT_EQ(s.Text(10, 16, 17), "Progress       : ") << c.what << "\n" << s.Dump();
+    }
+    s.Signal(SIGTERM);
+    EXPECT_EQ(s.WaitExit(5000).status, 255) << c.what;
+  }
+}
+
+// Whatever ends a long pass, the progress row goes with it: a break, a failure with its
+// report (a lock that does not go away, a partial record at the end), the normal end after
+// the window was narrowed below 60 columns. The rest of the final screen is as it was.
+TEST(PassTest, TheProgressRowIsErasedAtEveryEnding) {
+  enum Ending { kBreak, kLockHeld, kPartialRecord, kNarrowed };
+  struct Case {
+    const char* what;
+    Ending ending;
+    int status;
+  } cases[] = {{"a break", kBreak, 255},
+               {"a record held locked (33)", kLockHeld, 33},
+               {"a partial record (100)", kPartialRecord, 100},
+               {"narrowed to 50 columns", kNarrowed, 0}};
+  for (const Case& c : cases) {
+    Board board(Users(c.ending == kLockHeld ? 1200 : 1000));
+    if (c.ending == kPartialRecord) {
+      auto bytes = board.Original();
+      bytes.insert(bytes.end(), 100, 'x');
+      testing_support::WriteBytes(board.UserFilePath(), bytes);
+    }
+    std::optional<testing_support::LockHolder> node;
+    if (c.ending == kLockHeld) {
+      // User 300 has flag Z: the pass waits there for 10 s, then gives up with 33.
+      node.emplace(std::vector<std::string>{testing_support::LockHolderPath(), board.UserFilePath(),
+                                            "300", "60000"});
+      ASSERT_TRUE(node->locked());
+    }
+    PtySession s({board.DataPath(), "Z", "5"}, board.path(), 80, 25);
+    ASSERT_TRUE(s.WaitForText("about", 10000)) << c.what << "\n" << s.Dump();
+    if (c.ending == kBreak) {
+      s.ReadFor(300);
+      s.Send("\x03");
+    }
+    if (c.ending == kNarrowed) {
+      s.ReadFor(300);
+      s.Resize(50, 25);
+    }
+    const auto result = s.WaitExit(60000);
+    EXPECT_EQ(result.status, c.status) << c.what;
+    EXPECT_EQ(s.Row(16), "") << c.what << "\n" << s.Dump();
+    if (c.ending != kNarrowed) {
+      EXPECT_EQ(s.Row(4).find("Giving all users with flag Z 5 filepoints"), 12u) << c.what;
+    }
+    EXPECT_EQ(s.Text(10, 13, 17), "User New Ftps  : ") << c.what;
+    if (c.ending == kBreak) {
+      EXPECT_EQ(s.Row(14), "^C") << c.what << "\n" << s.Dump();
+    } else {
+      EXPECT_EQ(s.cursor_column(), 1) << c.what;
+      EXPECT_EQ(s.cursor_row(), 14) << c.what;
+    }
+    if (c.status != 0 && c.status != 255) {
+      EXPECT_TRUE(IsReport(result.out, c.status)) << c.what << ": " << result.out;
+    }
+  }
+}
+
+// Users added during the pass are counted once the pass has got to the count it took at the
+// start: the row never says 100 % while records remain to be read.
+TEST(PassTest, ThePassOfAGrowingFileNeverShows100PercentEarly) {
+  Board board(Users(1000));
+  const std::vector<std::uint8_t> grown = testing_support::UserFileBytes(Users(1800));
+  PtySession s({board.DataPath(), "Z", "5"}, board.path(), 80, 25);
+  ASSERT_TRUE(s.WaitForText("about", 10000)) << s.Dump();
+  {
+    // 800 users appended, as the board adds them, while the pass runs.
+    const std::vector<std::uint8_t> added(
+        grown.begin() + static_cast<long>(board.Original().size()), grown.end());
+    std::FILE* file = std::fopen(board.UserFilePath().c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(added.data(), 1, added.size(), file), added.size());
+    std::fclose(file);
+  }
+  bool saw_last = false;
+  for (;;) {
+    s.ReadFor(20);
+    const std::string name = testing_support::Trimmed(s.Text(28, 10, 30));
+    if (name == "user 1799") saw_last = true;
+    if (saw_last || s.Row(16).empty()) break;
+    ASSERT_LT(ShareShown(s), 100) << "at " << name << ": " << s.Row(16);
+  }
+  EXPECT_TRUE(saw_last) << s.Dump();
+  EXPECT_EQ(s.WaitExit(60000).status, 0);
+  EXPECT_EQ(board.UserFile(), testing_support::ExpectedAfterPass(Users(1800), kZ, 5));
 }
 
 // A shorter file, a terminal of 15 rows, or no terminal at all: no progress row.

@@ -39,6 +39,8 @@ struct ConsoleState {
   bool line_whole = true;            // the last line read holds every character typed in it
   std::string end_of_input_note;     // told headless when the end of input ends the run
   Clock::time_point last_pause_end;  // the pace of the pauses: see PauseEnd
+  int passing_column = 0;            // the row MarkPassingRow marked, while row > 0
+  int passing_row = 0;
 };
 
 std::optional<ConsoleState> g_console;
@@ -130,7 +132,22 @@ host::IoCode StartConsole(std::unique_ptr<Terminal> terminal) {
 }
 
 void StopConsole() {
-  if (g_console) g_console->terminal->Finish(g_console->screen);
+  if (!g_console) return;
+  BlankPassingRow();
+  g_console->terminal->Finish(g_console->screen);
+}
+
+void MarkPassingRow(int column, int row) {
+  ConsoleState& c = Get();
+  c.passing_column = column;
+  c.passing_row = row;
+}
+
+void BlankPassingRow() {
+  ConsoleState& c = Get();
+  if (c.passing_row <= 0) return;
+  c.screen.BlankToRowEnd(c.passing_column, c.passing_row);
+  c.passing_row = 0;
 }
 
 void AnswerBreak() {

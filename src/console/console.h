@@ -42,6 +42,14 @@ void StopConsole();
 /// the process ends with host::kBreakStatus.
 void AnswerBreak();
 
+/// Marks row `row`, from `column` to its end, as one that tells how far the program has got:
+/// at every ending (the normal end, a break, a failure and its report) it is blanked before
+/// the terminal is given back, where the screen still has that row, so that it never outlives
+/// the run. The cursor stays where it is.
+void MarkPassingRow(int column, int row);
+/// Blanks the marked row now, and forgets it.
+void BlankPassingRow();
+
 /// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,
 /// a start in the background), whose screen nobody sees, and before the console is started.
 bool ScreenShown();

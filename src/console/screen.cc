@@ -75,6 +75,17 @@ void Screen::EraseBack() {
   Note(cursor_x_, cursor_y_);
 }
 
+void Screen::BlankToRowEnd(int column, int row) {
+  const int y = row - 1;
+  if (y < 0 || y >= rows_) return;
+  for (int x = std::max(column - 1, 0); x < columns_; ++x) {
+    Cell& cell = cells_[Index(x, y)];
+    if (LooksBlank(cell)) continue;
+    cell = Cell{' ', attr_};
+    Note(x, y);
+  }
+}
+
 void Screen::Resize(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
   // Everything new is had before anything changes, so a failed allocation leaves the screen

@@ -67,6 +67,10 @@ class Screen {
   /// Erases the character before the cursor, going back to the end of the row above when the
   /// cursor stands at the start of a row (a typed line that wrapped).
   void EraseBack();
+  /// Blanks the cells of row `row` from `column` (both counted from 1) to the row's end, in
+  /// the current attribute, without moving the cursor or scrolling; nothing when the screen
+  /// has no such row.
+  void BlankToRowEnd(int column, int row);
   /// Takes a new size as a resized terminal does: the cells both sizes share are kept, new
   /// ones are blank, and the cursor stays within the screen.
   void Resize(int columns, int rows);

@@ -146,7 +146,10 @@ int GrantPoints(std::string_view DataPath, std::string_view FlagText, std::int16
   // A long pass shows how far it has got; a file whose size cannot be had shows nothing.
   std::int64_t records = 0;
   if (users.CountRecords(records) != host::kOk) records = 0;
-  ProgressRow progress(records);
+  ProgressRow progress(records, [&users] {
+    std::int64_t now = 0;
+    return users.CountRecords(now) == host::kOk ? now : 0;
+  });
   grant.FollowProgress(&progress);
 
   const PassOutcome outcome = WalkUserFile(users, grant);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "ending/ending.h"
@@ -54,10 +55,13 @@ bool ScreenHoldsProgress() {
 
 }  // namespace
 
-ProgressRow::ProgressRow(std::int64_t records) : records_(records) {
+ProgressRow::ProgressRow(std::int64_t records, std::function<std::int64_t()> recount)
+    : recount_(std::move(recount)), records_(records) {
   shown_ = console::ScreenShown() && ScreenHoldsProgress() && records >= kProgressLeastRecords;
   if (!shown_) return;
   start_ = std::chrono::steady_clock::now();
+  // A break or a failure ends the pass wherever it stands: the row goes with it.
+  console::MarkPassingRow(kLabelColumn, kProgressRow);
   console::SetTextColor(console::kLightBlue);
   MoveCursor(kLabelColumn, kProgressRow);
   WriteText(kProgressLabel);
@@ -67,6 +71,10 @@ ProgressRow::ProgressRow(std::int64_t records) : records_(records) {
 void ProgressRow::Step() {
   if (!shown_) return;
   ++done_;
+  // The count taken at the start is asked again once the pass has got there, so that users
+  // added meanwhile never leave the row at 100 % while records remain: one size query each
+  // time the pass catches up, never one a record.
+  if (done_ >= records_ && recount_) records_ = std::max(records_, recount_());
   // Only numbers are worked out for each record; the text only when they change.
   const ProgressFigures figures =
       ProgressFiguresOf(done_, records_, std::chrono::steady_clock::now() - start_);
@@ -81,10 +89,10 @@ void ProgressRow::Step() {
 }
 
 void ProgressRow::Erase() {
-  if (!shown_ || !ScreenHoldsProgress()) return;
-  MoveCursor(kLabelColumn, kProgressRow);
-  WriteText(std::string(kProgressLabel.size(), ' '));
-  WriteProgress("", std::string(shown_length_, ' '));
+  if (!shown_) return;
+  // Also on a screen narrowed or shortened meanwhile: whatever of the row it still has goes.
+  console::BlankPassingRow();
+  ending::CheckIo(kUnit);
   shown_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,10 +40,13 @@ std::string ProgressText(const ProgressFigures& figures);
 /// The progress of a long pass, on row 16 below the panel: the label at column 10, then at
 /// column 28 the share done and the time left. Shown only where a terminal shows the screen
 /// and has room for it (16 rows, 60 columns), and for a user file of 1,000 records or more.
+/// Every ending erases it, where the screen still has row 16.
 class ProgressRow {
  public:
   /// Starts for a pass over `records` records; shows the label when the row is to be shown.
-  explicit ProgressRow(std::int64_t records);
+  /// `recount` gives the user file's records now: it is asked again when the pass has done as
+  /// many as it was last told, so that users added meanwhile count too.
+  ProgressRow(std::int64_t records, std::function<std::int64_t()> recount);
   /// One more record done: the row is written again when its text changes.
   void Step();
   /// Erases the row, leaving the cursor where the pass leaves it (column 1, row 14).
@@ -50,6 +54,7 @@ class ProgressRow {
 
  private:
   bool shown_ = false;
+  std::function<std::int64_t()> recount_;
   std::int64_t records_ = 0;
   std::int64_t done_ = 0;
   std::chrono::steady_clock::time_point start_;
