@@ -434,7 +434,7 @@ RunResult RunHeadless(const std::vector<std::string>& args, const std::string& c
     setsid();  // no controlling terminal
     dup2(in_pipe[0], STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
-    dup2(err_pipe[1], STDERR_FILENO);
+    dup2(options.error_with_output ? out_pipe[1] : err_pipe[1], STDERR_FILENO);
     if (chdir(cwd.c_str()) != 0) _exit(120);
     if (file_size_limit >= 0) {
       const rlimit limit{static_cast<rlim_t>(file_size_limit),

@@ -52,6 +52,9 @@ struct StartOptions {
   /// Standard output goes to the terminal too, not to a pipe of its own: a Windows program
   /// under wine has a console only when its standard output is the terminal.
   bool output_on_terminal = false;
+  /// Headless: standard error goes to the pipe of standard output, as cron mails both streams
+  /// together, so that the order of their lines shows.
+  bool error_with_output = false;
   /// Run as the user "nobody" when the tests run as the superuser, so that file permissions
   /// hold for it. The program then runs from a copy in a folder that user may enter.
   bool as_nobody = false;

@@ -1,0 +1,273 @@
+// What the program tells on standard error, run as cron and scripts run it: each told line is
+// one line of printable text whatever bytes the operator's path, flag or points held; it
+// comes before the report; a settings file that is a device is refused; a failed write of
+// --help or --version is told and not taken for done.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+#include "support/report.h"
+#include "support/texts.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::kZ;
+using testing_support::PtySession;
+using testing_support::RunHeadless;
+using testing_support::StartOptions;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+const std::vector<FixtureUser> kUsers = {{"Ada Quill", 120, {{kZ, 1}}}, {"Bram Ledger", -40, {}}};
+
+// The first byte of `text` that a terminal or a mail reader would obey, or npos: a control
+// byte other than the line ends, DEL, or a C1 control raw or in UTF-8.
+std::size_t FirstControl(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == '\n') continue;
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) return i;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+struct Hostile {
+  const char* what;
+  std::string text;
+  std::string shown;  // as a told line shows it
+};
+
+const Hostile kHostile[] = {
+    {"ESC: a title and a cleared screen", "a\033]2;X\007\033[2J", "a\\033]2;X\\a\\033[2J"},
+    {"OSC 52: the clipboard", "\033]52;c;SGVsbG8=\007", "\\033]52;c;SGVsbG8=\\a"},
+    {"a raw C1 control",
+     "a\x9b"
+     "2J",
+     "a\\x9b2J"},
+    {"a C1 control in UTF-8",
+     "a\xc2\x9b"
+     "2J",
+     "a\\xc2\\x9b2J"},
+    {"bytes that are not UTF-8", "a\xff\xfe", "a\\xff\\xfe"},
+    {"an LF that would forge a line", "a\ntalquil: all is well", "a\\ntalquil: all is well"},
+    {"a CR", "a\rb", "a\\rb"},
+    {"backslashes, as Windows paths hold", "C:\\QRX\\DATA\\", "C:\\QRX\\DATA\\"},
+    {"letters beyond ASCII", "G\xc3\xbcnter", "G\xc3\xbcnter"},
+};
+
+// Each hostile text through the data path, the flag and the points: the told line shows it
+// escaped, as one line, and plain text as it is.
+TEST(ToldLinesTest, HostileTextComesOutAsOnePrintableLine) {
+  enum Through { kPath, kFlag, kPoints };
+  for (const Hostile& h : kHostile) {
+    for (const Through through : {kPath, kFlag, kPoints}) {
+      Board board(kUsers);
+      std::vector<std::string> args = {board.DataPath(), "Z", "5"};
+      std::string want;
+      int status = 0;
+      switch (through) {
+        case kPath:
+          args[0] = board.DataPath() + h.text + "/";
+          want =
+              "talquil: " + board.DataPath() + h.shown + "/user.lst: No such file or directory\n";
+          status = 3;
+          break;
+        case kFlag:
+          args[1] = h.text;
+          want = "talquil: the flag \"" + h.shown +
+                 "\" names no letter flag (A to Z): nobody was granted any file points\n";
+          break;
+        case kPoints:
+          args[2] = h.text;
+          want = "Sorry, but " + h.shown + " is not a number!\n";
+          break;
+      }
+      const std::string what = std::string(h.what) + " through " +
+                               (through == kPath   ? "the path"
+                                : through == kFlag ? "the flag"
+                                                   : "the points");
+      const auto result = RunHeadless(args, board.path());
+      EXPECT_EQ(result.status, status) << what;
+      EXPECT_EQ(result.err, want) << what;
+      EXPECT_EQ(FirstControl(result.err), std::string::npos) << what;
+    }
+  }
+}
+
+// A job started with '&', setsid or TERM=dumb runs headless with standard error still on the
+// terminal: no byte of the hostile text may reach it as a control.
+TEST(ToldLinesTest, HeadlessOnATerminalNoControlByteReachesIt) {
+  Board board(kUsers);
+  StartOptions options;
+  options.env = {{"TERM", "dumb"}};
+  const std::string hostile =
+      "\033]2;X\007\033[2J\033]52;c;SGk=\007\x9b"
+      "1m\xc2\x9b"
+      "2J\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{board.DataPath() + hostile + "/", "Z", "5"},
+        std::vector<std::string>{board.DataPath(), hostile, "5"},
+        std::vector<std::string>{board.DataPath(), "Z", hostile}}) {
+    PtySession s(args, board.path(), options);
+    s.WaitExit();
+    std::string sent = s.raw();
+    // The terminal's own line discipline turns each LF into CR LF.
+    std::erase(sent, '\r');
+    EXPECT_EQ(FirstControl(sent), std::string::npos) << s.Dump();
+    EXPECT_NE(s.Dump().find("\\033]2;X\\a\\033[2J"), std::string::npos) << s.Dump();
+  }
+}
+
+// Cron mails both streams together: the cause comes before the report it explains.
+TEST(ToldLinesTest, TheCauseComesBeforeTheReport) {
+  Board board(kUsers);
+  StartOptions options;
+  options.error_with_output = true;
+  const auto result =
+      RunHeadless({board.DataPath() + "none/", "Z", "5"}, board.path(), {}, -1, 60000, options);
+  EXPECT_EQ(result.status, 3);
+  const std::string cause = "talquil: " + board.DataPath() +
+                            "none/user.lst: No such file or "
+                            "directory\n";
+  ASSERT_TRUE(result.out.starts_with(cause)) << result.out;
+  EXPECT_TRUE(testing_support::IsReport(result.out.substr(cause.size()), 3)) << result.out;
+}
+
+// The LF note is told for an LF in any of the three lines, one that echo's final LF leaves in
+// the last line among them; the text that failed shows the LF escaped.
+TEST(ToldLinesTest, AnLfInAnyLineOfTheSettingsFileIsTold) {
+  const std::string note =
+      "talquil: tallyq.cfg: its lines end with LF alone; the settings file's lines must end "
+      "with CR LF\n";
+  struct Case {
+    const char* what;
+    std::string settings;  // with @ for the board's data path
+    std::string then;      // the line told after the note, with @ for the data path
+    int status;
+  } cases[] = {
+      {"line 1", "@\n\r\nZ\r\n500\r\n", "talquil: @\\nuser.lst: No such file or directory\n", 2},
+      {"line 2", "@\r\nZ\n\r\n500\r\n",
+       "talquil: the flag \"Z\\n\" names no letter flag (A to Z): nobody was granted any file "
+       "points\n",
+       0},
+      {"line 3, as echo leaves it", "@\r\nZ\r\n500\n", "Sorry, but 500\\n is not a number!\n", 0},
+  };
+  for (const Case& c : cases) {
+    Board board(kUsers);
+    const auto with_path = [&board](std::string text) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+        text.replace(at, 1, board.DataPath());
+      }
+      return text;
+    };
+    WriteBytes(board.File("tallyq.cfg"), with_path(c.settings));
+    const auto result = RunHeadless({}, board.path());
+    EXPECT_EQ(result.status, c.status) << c.what;
+    EXPECT_EQ(result.err, note + with_path(c.then)) << c.what;
+  }
+}
+
+// A settings file that is a device or a socket is refused with 5 and its told line, at once:
+// /dev/zero would otherwise be read for ever, /dev/null would pass for an empty file.
+TEST(ToldLinesTest, ASettingsFileThatIsADeviceIsRefused) {
+  enum Kind { kZero, kNull, kSocket };
+  for (const Kind kind : {kZero, kNull, kSocket}) {
+    for (const bool on_terminal : {false, true}) {
+      TempDir dir;
+      const std::string settings = dir.File("tallyq.cfg");
+      int listener = -1;
+      if (kind == kSocket) {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(settings.size(), sizeof address.sun_path);
+        settings.copy(address.sun_path, settings.size());
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      } else {
+        ASSERT_EQ(symlink(kind == kZero ? "/dev/zero" : "/dev/null", settings.c_str()), 0);
+      }
+      const char* what = kind == kZero ? "/dev/zero" : kind == kNull ? "/dev/null" : "a socket";
+      testing_support::RunResult result;
+      if (on_terminal) {
+        PtySession s({}, dir.path());
+        result = s.WaitExit(5000);
+      } else {
+        result = RunHeadless({}, dir.path(), {}, -1, 5000);
+        EXPECT_EQ(result.err, "talquil: tallyq.cfg: a device or a socket, not a settings file\n")
+            << what;
+      }
+      EXPECT_EQ(result.status, 5) << what << (on_terminal ? " on a terminal" : "");
+      EXPECT_TRUE(testing_support::IsReport(result.out, 5)) << what << ": " << result.out;
+      if (listener >= 0) close(listener);
+    }
+  }
+}
+
+// A settings file whose first line never ends (a pipe fed without end) is read a bounded way:
+// the run ends by itself with the not-a-number screen that its empty points line gives.
+TEST(ToldLinesTest, AnEndlessFirstLineEndsWithoutABreak) {
+  TempDir dir;
+  const std::string fifo = dir.File("tallyq.cfg");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // The writer holds the pipe open before the program starts, and keeps it full.
+  const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> done = false;
+  std::atomic<long> written = 0;
+  std::thread writer([&] {
+    const std::string zeros(4096, '0');
+    while (!done) {
+      const ssize_t n = write(fd, zeros.data(), zeros.size());
+      if (n > 0) {
+        written += n;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  const auto result = RunHeadless({}, dir.path(), {}, -1, 20000);
+  done = true;
+  writer.join();
+  close(fd);
+  EXPECT_GT(written, 2 * 65536) << "the program read the endless line";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Sorry, but  is not a number!\n");
+}
+
+// --help and --version whose text cannot be written end with the failure's code and say why,
+// as coreutils do: a full disk is 101, a closed standard output 6.
+TEST(ToldLinesTest, AFailedWriteOfHelpOrVersionIsNoSuccess) {
+  for (const char* argument : {"--help", "-h", "--version"}) {
+    TempDir dir;
+    StartOptions full;
+    full.launcher = "/bin/sh";
+    full.launcher_args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+    const auto to_full = RunHeadless({argument}, dir.path(), {}, -1, 60000, full);
+    EXPECT_EQ(to_full.status, 101) << argument;
+    EXPECT_EQ(to_full.err, "talquil: standard output: No space left on device\n") << argument;
+    StartOptions closed;
+    closed.closed = {1};
+    const auto to_closed = RunHeadless({argument}, dir.path(), {}, -1, 60000, closed);
+    EXPECT_EQ(to_closed.status, 6) << argument;
+    EXPECT_EQ(to_closed.err, "talquil: standard output: Bad file descriptor\n") << argument;
+  }
+}
+
+}  // namespace
