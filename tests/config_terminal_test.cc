@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,108 @@ TEST(ConfigModeTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_TRUE(IsReport(result.out, 101));
   EXPECT_EQ(SettingsText(dir.path()), old);
   EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// strace, which stops the program at a chosen system call of the settings write.
+bool HaveStrace() {
+  return access("/usr/bin/strace", X_OK) == 0;
+}
+
+testing_support::RunResult ConfigureUnderStrace(const std::string& dir,
+                                                std::vector<std::string> strace_args) {
+  testing_support::StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = std::move(strace_args);
+  return RunHeadless({"-c"}, dir, "C:\\QRX\\DATA\\\nZ\n32000\n", -1, 60000, options);
+}
+
+// A kill or a break at any moment of the settings write before the new file takes the old
+// one's place leaves the old file, or no file where there was none, and no other name: the
+// new text has no name of its own until then.
+TEST(ConfigModeTest, AKillOrABreakDuringTheSettingsWriteLeavesNoOtherFile) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace stops the write at a chosen call";
+  const std::string old = "C:\\OLD\\\r\nA\r\n1\r\n" + kLegend;
+  const std::string written = "C:\\QRX\\DATA\\\r\nZ\r\n32000\r\n" + kLegend;
+  struct Case {
+    const char* what;
+    const char* inject;
+    bool old_file;
+    int status;
+  } cases[] = {
+      {"a kill at the new file's sync", "inject=fsync:signal=KILL:when=1", true, 1000 + SIGKILL},
+      {"a kill as it is named", "inject=linkat:signal=KILL:when=1", true, 1000 + SIGKILL},
+      {"a kill with no old file", "inject=fsync:signal=KILL:when=1", false, 1000 + SIGKILL},
+      {"a break at the new file's sync", "inject=fsync:signal=TERM:when=1", true, 255},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.old_file) WriteBytes(dir.File("tallyq.cfg"), old);
+    const auto result = ConfigureUnderStrace(dir.path(), {"-f", "-o", "/dev/null", "-e", c.inject});
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+    const auto names = testing_support::ListDir(dir.path());
+    if (c.old_file || c.status == 255) {
+      EXPECT_EQ(names, std::vector<std::string>{"tallyq.cfg"}) << c.what;
+      const std::string now = SettingsText(dir.path());
+      EXPECT_TRUE(now == old || now == written) << c.what << ": " << now;
+    } else {
+      EXPECT_EQ(names, std::vector<std::string>{}) << c.what;
+    }
+  }
+}
+
+// The new settings file is on the disk before it takes the old one's place, and the folder
+// after, so that a power cut right after configuration loses neither; a file rewritten in
+// place (it has a second name) is on the disk before it is closed.
+TEST(ConfigModeTest, TheSettingsFileIsSyncedBeforeItsMoveAndTheFolderAfter) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace shows the calls";
+  for (const bool second_name : {false, true}) {
+    TempDir dir;
+    WriteBytes(dir.File("tallyq.cfg"), std::string("C:\\OLD\\\r\n"));
+    if (second_name) {
+      ASSERT_EQ(link(dir.File("tallyq.cfg").c_str(), dir.File("b").c_str()), 0);
+    }
+    const std::string log = dir.File("calls");
+    const auto result = ConfigureUnderStrace(
+        dir.path(), {"-f", "-o", log, "-e", "trace=openat,fsync,linkat,rename,renameat,close"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The calls on the settings file and its folder, in order, each as "call fd".
+    std::vector<std::string> calls;
+    std::string file_fd = "?";
+    std::string folder_fd = "?";
+    const auto bytes = ReadBytes(log);
+    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string result_fd = line.substr(line.rfind("= ") + 2);
+      if (line.find("openat(") != std::string::npos) {
+        if (line.find("O_TMPFILE") != std::string::npos ||
+            line.find("\"tallyq.cfg\", O_WRONLY") != std::string::npos ||
+            line.find("tallyq.cfg.") != std::string::npos) {
+          file_fd = result_fd;
+          calls.push_back("open file");
+        } else if (line.find("O_DIRECTORY") != std::string::npos) {
+          folder_fd = result_fd;
+          calls.push_back("open folder");
+        }
+      } else if (line.find("fsync(" + file_fd + ")") != std::string::npos) {
+        calls.push_back("sync file");
+      } else if (line.find("fsync(" + folder_fd + ")") != std::string::npos) {
+        calls.push_back("sync folder");
+      } else if (line.find("close(" + file_fd + ")") != std::string::npos) {
+        calls.push_back("close file");
+        file_fd = "?";
+      } else if ((line.find("rename") != std::string::npos ||
+                  line.find("linkat") != std::string::npos) &&
+                 line.find("\"tallyq.cfg\")") != std::string::npos &&
+                 line.find("= 0") != std::string::npos) {
+        calls.push_back("move");
+      }
+    }
+    const std::vector<std::string> want =
+        second_name ? std::vector<std::string>{"open file", "sync file", "close file"}
+                    : std::vector<std::string>{"open file",  "sync file",   "move",
+                                               "close file", "open folder", "sync folder"};
+    EXPECT_EQ(calls, want) << (second_name ? "in place" : "replaced");
+  }
 }
 
 TEST(ConfigModeTest, WithoutATerminalTheAnswersComeFromStandardInput) {

@@ -120,13 +120,14 @@ TEST(RunToTheEndTest, AnEscapingAllocationFailureIsReportedAsOutOfMemory) {
     driver::RunToTheEnd([]() -> int {
       console::SetTextColor(14);
       console::WriteText("working");
-      CheckIo(Unit::kStatusPanel);
+      CheckIo(Unit::kStatusPanel, Place{0x1234});
       throw std::bad_alloc();
     });
   });
   EXPECT_EQ(ended.status, host::kOutOfMemory);
-  // The report names the unit whose check passed last: the failure came after it.
-  EXPECT_TRUE(ended.out.starts_with("Runtime error 008 at 0006:")) << ended.out;
+  // The report names the unit and the line of the check that passed last: the failure came
+  // after it.
+  EXPECT_EQ(ended.out, "Runtime error 008 at 0006:1234.\r\n");
   testing_support::Emulator emu(80, 25);
   emu.Feed(ended.terminal);
   EXPECT_EQ(emu.Row(1), "working") << "the screen was brought up to date first";

@@ -493,6 +493,7 @@ TEST(PassTest, ThePassOfAGrowingFileNeverShows100PercentEarly) {
     if (name == "user 1799") saw_last = true;
     if (saw_last || s.Row(16).empty()) break;
     ASSERT_LT(ShareShown(s), 100) << "at " << name << ": " << s.Row(16);
+    ASSERT_EQ(s.Row(16).find('-'), std::string::npos) << "a time left below 0: " << s.Row(16);
   }
   EXPECT_TRUE(saw_last) << s.Dump();
   EXPECT_EQ(s.WaitExit(60000).status, 0);

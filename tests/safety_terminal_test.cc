@@ -402,8 +402,11 @@ TEST(SafetyTest, AUserFileThatIsADeviceIsRefusedAtOnce) {
     const char* what;
     const char* device;  // nullptr: a FIFO
     int code;
-  } cases[] = {
-      {"/dev/zero", "/dev/zero", 5}, {"/dev/null", "/dev/null", 5}, {"a FIFO", nullptr, 25}};
+    const char* reason;  // as the told line gives it
+  } cases[] = {{"/dev/zero", "/dev/zero", 5, "a device or a socket, not a file of records"},
+               {"/dev/null", "/dev/null", 5, "a device or a socket, not a file of records"},
+               {"a FIFO", nullptr, 25,
+                "a file without positions (a pipe or a terminal), not a file of records"}};
   for (const Case& c : cases) {
     for (const bool on_terminal : {true, false}) {
       TempDir dir;
@@ -423,6 +426,7 @@ TEST(SafetyTest, AUserFileThatIsADeviceIsRefusedAtOnce) {
             << c.what << ": no record was shown";
       } else {
         result = RunHeadless(args, dir.path(), {}, -1, 5000);
+        EXPECT_EQ(result.err, "talquil: " + user_file + ": " + c.reason + "\n") << c.what;
       }
       EXPECT_EQ(result.status, c.code) << c.what << (on_terminal ? " on a terminal" : " headless");
       EXPECT_TRUE(testing_support::IsReport(result.out, c.code)) << c.what << ": " << result.out;

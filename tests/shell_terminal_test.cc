@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,57 +149,78 @@ TEST(ShellTest, StoppedTwiceDuringThePass) {
 // A break after `bg`: the program runs in the background and does not own the terminal, so it
 // ends with 255 within a second, writes nothing more on the terminal and leaves the shell's
 // modes alone, whether it was at work on the pass, waiting at a prompt or waiting for a record
-// a board's node holds locked. Every record stays whole.
-TEST(ShellTest, ABreakAfterBgEndsTheProgramWithoutTheTerminal) {
-  enum class Where { kPass, kPrompt, kLockWait };
-  const std::pair<Where, const char*> wheres[] = {{Where::kPass, "the pass"},
-                                                  {Where::kPrompt, "a prompt"},
-                                                  {Where::kLockWait, "the lock wait"}};
-  for (const auto& [where, what] : wheres) {
-    // The break a while after the `bg`, or at once, before the program has looked.
-    for (const auto& [sig, after_ms] :
-         {std::pair{SIGTERM, 200}, {SIGINT, 200}, {SIGHUP, 200}, {SIGTERM, 0}}) {
-      Board board(ManyUsers(where == Where::kLockWait ? 20 : 400));
-      std::optional<testing_support::LockHolder> node;
-      if (where == Where::kLockWait) {
-        node.emplace(std::vector<std::string>{testing_support::LockHolderPath(),
-                                              board.UserFilePath(), "5", "60000"});
-        ASSERT_TRUE(node->locked());
-      }
-      std::vector<std::string> args = {board.DataPath(), "Z", "9"};
-      if (where == Where::kPrompt) args = {"-c"};
-      PtySession s(args, board.path(), AsJob());
-      const char* shown = where == Where::kPrompt ? "Enter the path"
-                          : where == Where::kPass ? "user 20"
-                                                  : "user 5";
-      ASSERT_TRUE(s.WaitForText(shown)) << what << "\n" << s.Dump();
-      s.ReadFor(100);
-      s.Signal(SIGTSTP);
-      ASSERT_TRUE(s.WaitStopped()) << what;
-      ASSERT_TRUE(s.ShellTakesTerminal());
-      s.WriteAsAnotherProgram("$ bg\r\n");
-      s.ReadFor(50);
-      const std::string before = s.raw();
-      s.Signal(SIGCONT);
-      if (after_ms > 0) s.ReadFor(after_ms);
-      s.Signal(sig);
-      EXPECT_TRUE(s.EndsWithoutReading(1000))
-          << what << ", signal " << sig << ": " << (s.Stopped() ? "stopped" : "still running");
-      const auto result = s.WaitExit(5000);
-      EXPECT_EQ(result.status, 255) << what << ", signal " << sig;
-      EXPECT_EQ(s.raw(), before) << what << ", signal " << sig << ": written after the bg";
-      EXPECT_TRUE(s.ModesAsAtStart()) << what << ", signal " << sig;
-      const auto bytes = board.UserFile();
-      ASSERT_EQ(bytes.size(), board.Original().size());
-      for (std::size_t r = 0; r < bytes.size(); r += testing_support::kRecordBytes) {
-        const std::int16_t balance =
-            static_cast<std::int16_t>(bytes[r + 291] | bytes[r + 292] << 8);
-        const std::int16_t was =
-            static_cast<std::int16_t>(board.Original()[r + 291] | board.Original()[r + 292] << 8);
-        EXPECT_TRUE(balance == 9 || balance == was) << what << ": record " << r / 2389;
-      }
+// a board's node holds locked. Every record stays whole. Each place is a test of its own, so
+// that the slow runs of a sanitized build share the machine's cores.
+enum class Where { kPass, kPrompt, kLockWait };
+
+// A break `after_ms` after the `bg`; 0 at once, before the program has looked; -1 sent while
+// the program is still stopped, so that it comes with the continue.
+struct BgBreak {
+  int sig;
+  int after_ms;
+};
+
+void ExpectABreakAfterBgEndsIt(Where where, const char* what,
+                               std::initializer_list<BgBreak> breaks) {
+  for (const auto& [sig, after_ms] : breaks) {
+    Board board(ManyUsers(where == Where::kLockWait ? 20 : 400));
+    std::optional<testing_support::LockHolder> node;
+    if (where == Where::kLockWait) {
+      node.emplace(std::vector<std::string>{testing_support::LockHolderPath(), board.UserFilePath(),
+                                            "5", "60000"});
+      ASSERT_TRUE(node->locked());
+    }
+    std::vector<std::string> args = {board.DataPath(), "Z", "9"};
+    if (where == Where::kPrompt) args = {"-c"};
+    PtySession s(args, board.path(), AsJob());
+    const char* shown = where == Where::kPrompt ? "Enter the path"
+                        : where == Where::kPass ? "user 20"
+                                                : "user 5";
+    ASSERT_TRUE(s.WaitForText(shown)) << what << "\n" << s.Dump();
+    s.ReadFor(100);
+    s.Signal(SIGTSTP);
+    ASSERT_TRUE(s.WaitStopped()) << what;
+    ASSERT_TRUE(s.ShellTakesTerminal());
+    s.WriteAsAnotherProgram("$ bg\r\n");
+    s.ReadFor(50);
+    const std::string before = s.raw();
+    if (after_ms < 0) s.Signal(sig);
+    s.Signal(SIGCONT);
+    if (after_ms > 0) s.ReadFor(after_ms);
+    if (after_ms >= 0) s.Signal(sig);
+    const std::string how = std::string(what) + ", signal " + std::to_string(sig) + " " +
+                            std::to_string(after_ms) + " ms after the continue";
+    EXPECT_TRUE(s.EndsWithoutReading(1000))
+        << how << ": " << (s.Stopped() ? "stopped" : "still running");
+    const auto result = s.WaitExit(5000);
+    EXPECT_EQ(result.status, 255) << how;
+    EXPECT_EQ(s.raw(), before) << how << ": written after the bg";
+    EXPECT_TRUE(s.ModesAsAtStart()) << how;
+    const auto bytes = board.UserFile();
+    ASSERT_EQ(bytes.size(), board.Original().size());
+    for (std::size_t r = 0; r < bytes.size(); r += testing_support::kRecordBytes) {
+      const std::int16_t balance = static_cast<std::int16_t>(bytes[r + 291] | bytes[r + 292] << 8);
+      const std::int16_t was =
+          static_cast<std::int16_t>(board.Original()[r + 291] | board.Original()[r + 292] << 8);
+      EXPECT_TRUE(balance == 9 || balance == was) << how << ": record " << r / 2389;
     }
   }
+}
+
+// Every break signal at work on the pass; the signals take one way, so the waits below try
+// SIGTERM alone.
+TEST(ShellTest, ABreakAfterBgEndsThePassWithoutTheTerminal) {
+  ExpectABreakAfterBgEndsIt(
+      Where::kPass, "the pass",
+      {{SIGTERM, 200}, {SIGINT, 200}, {SIGHUP, 200}, {SIGTERM, 0}, {SIGTERM, -1}});
+}
+
+TEST(ShellTest, ABreakAfterBgEndsAPromptWithoutTheTerminal) {
+  ExpectABreakAfterBgEndsIt(Where::kPrompt, "a prompt", {{SIGTERM, 200}, {SIGTERM, -1}});
+}
+
+TEST(ShellTest, ABreakAfterBgEndsTheLockWaitWithoutTheTerminal) {
+  ExpectABreakAfterBgEndsIt(Where::kLockWait, "the lock wait", {{SIGTERM, 200}, {SIGTERM, -1}});
 }
 
 // Stopped by SIGSTOP, which the program cannot see coming, while the shell puts its own modes

@@ -197,6 +197,16 @@ TEST(StartupTest, HelpAndVersionArePlainText) {
     EXPECT_TRUE(s.ModesAsAtStart()) << c.argument;
     EXPECT_EQ(board.UserFile(), board.Original()) << c.argument << ": no pass ran";
   }
+  // Only alone are they answered so: with more arguments "--help" is a data path, as any text.
+  for (const char* argument : {"--help", "-h", "--version"}) {
+    Board board(kUsers);
+    const auto result = testing_support::RunHeadless({argument, "Z", "5"}, board.path());
+    EXPECT_EQ(result.status, 2) << argument;
+    EXPECT_TRUE(IsReport(result.out, 2)) << argument << ": " << result.out;
+    EXPECT_EQ(result.err,
+              "talquil: " + std::string(argument) + "user.lst: No such file or directory\n")
+        << argument;
+  }
   // The help names the manual and every exit status.
   Board board(kUsers);
   const std::string help = testing_support::RunHeadless({"--help"}, board.path()).out;

@@ -220,6 +220,21 @@ TEST(ToldLinesTest, ASettingsFileThatIsADeviceIsRefused) {
   }
 }
 
+// A settings file that opens but cannot be read: cron hears which file, not only the reason.
+TEST(ToldLinesTest, ASettingsFileThatCannotBeReadIsNamed) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace seeds the read error";
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("/x/\r\nZ\r\n5\r\n"));
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = {"-o", "/dev/null",  "-P", dir.File("tallyq.cfg"),
+                           "-e", "trace=read", "-e", "inject=read:error=EIO"};
+  const auto result = RunHeadless({}, dir.path(), {}, -1, 60000, options);
+  EXPECT_EQ(result.status, 162);
+  EXPECT_TRUE(testing_support::IsReport(result.out, 162)) << result.out;
+  EXPECT_EQ(result.err, "talquil: tallyq.cfg: Input/output error\n");
+}
+
 // A settings file whose first line never ends (a pipe fed without end) is read a bounded way:
 // the run ends by itself with the not-a-number screen that its empty points line gives.
 TEST(ToldLinesTest, AnEndlessFirstLineEndsWithoutABreak) {

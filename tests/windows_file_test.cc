@@ -179,6 +179,19 @@ TEST_F(WindowsFileTest, ANewSettingsFileTakesThePlaceOfTheOld) {
       << "no temporary file stays";
 }
 
+// A settings file rewritten in place (where no new file can stand beside it) is cut first: a
+// longer old file leaves nothing of its tail after the new legend.
+TEST_F(WindowsFileTest, ALongerFileRewrittenInPlaceKeepsNoOldTail) {
+  const std::string old =
+      "C:\\A\\VERY\\LONG\\OLD\\PATH\\\r\nZ\r\n32000\r\n" + std::string(200, '-') + "\r\n";
+  Write("tallyq.cfg", old);
+  host::HostFile file;
+  ASSERT_EQ(file.CreateOrTruncate(File("tallyq.cfg"), 0666), host::kOk);
+  ASSERT_EQ(file.WriteAll("C:\\X\\\r\nA\r\n5\r\n"), host::kOk);
+  ASSERT_EQ(file.Close(), host::kOk);
+  EXPECT_EQ(Read("tallyq.cfg"), "C:\\X\\\r\nA\r\n5\r\n");
+}
+
 // Given up part-way, the replacement leaves the old file as it was and no temporary file.
 TEST_F(WindowsFileTest, AnAbandonedReplacementLeavesTheOldFile) {
   Write("tallyq.cfg", "old settings\r\n");
