@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   users.Bind(path);
   if (users.Open() != host::kOk) std::abort();
   userfile::PointsGrant grant(flag, points);
-  const userfile::PassOutcome outcome = userfile::WalkUserFile(users, grant);
+  const userfile::WalkOutcome outcome = userfile::WalkRecords(users, grant, 10);
   if (users.Close() != host::kOk || host::BreakRequested()) std::abort();
 
   const std::vector<std::uint8_t> after = Read(path);

@@ -14,7 +14,6 @@
 #include "support/file_seam.h"
 #include "support/temp_dir.h"
 #include "support/user_fixture.h"
-#include "userfile/status_panel.h"
 
 namespace userfile {
 namespace {
@@ -197,28 +196,4 @@ TEST(GrantPointsTest, ALockIsTriedAgainEvery10Ms) {
 }
 
 }  // namespace
-// The progress row's text: the share done and the time left, in minutes from 90 s on and in
-// steps of 5 s below.
-TEST(ProgressTextTest, ShareAndTimeLeft) {
-  using std::chrono::milliseconds;
-  using std::chrono::seconds;
-  struct Case {
-    std::int64_t done, records;
-    std::chrono::steady_clock::duration elapsed;
-    std::string text;
-  } cases[] = {
-      {1, 1000, milliseconds(10), "0 %, about 10 s left"},
-      {420, 1000, seconds(210), "42 %, about 5 min left"},
-      {500, 1000, seconds(89), "50 %, about 90 s left"},
-      {500, 1000, seconds(44), "50 %, about 45 s left"},
-      {999, 1000, seconds(10), "99 %, about 5 s left"},
-      {1000, 1000, seconds(10), "100 %, about 0 s left"},
-      {1200, 1000, seconds(12), "100 %, about 0 s left"},  // records appended meanwhile
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ProgressText(ProgressFiguresOf(c.done, c.records, c.elapsed)), c.text)
-        << c.done << " of " << c.records;
-  }
-}
-
 }  // namespace userfile

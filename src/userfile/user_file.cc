@@ -23,14 +23,12 @@ std::int64_t OffsetOf(std::int64_t n) {
 
 }  // namespace
 
-IoCode UserFile::Open() {
+IoCode UserFile::Open(host::FileAccess access) {
   if (!bound_) return host::kFileNotBound;
-  if (const IoCode code = file_.Open(name_, host::FileAccess::kReadWrite); code != kOk) {
-    return code;
-  }
+  if (const IoCode code = file_.Open(name_, access); code != kOk) return code;
   // A file marked read-only for everyone stays unchanged, whoever runs the program; a device
   // holds no records, and reading one (/dev/zero) may never end.
-  const bool read_only = file_.MarkedReadOnly();
+  const bool read_only = access == host::FileAccess::kReadWrite && file_.MarkedReadOnly();
   const bool device = !read_only && file_.IsDevice();
   if (read_only) ending::BecauseOf("the file is marked read-only");
   if (device) ending::BecauseOf("a device or a socket, not a file of records");
@@ -93,11 +91,15 @@ IoCode UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change, 
   if (const IoCode code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
   if (got < kRecordSize) return host::kPartialRecord;
   const UserRecord as_read = record;
-  change(record);
+  const RecordChangeResult changed = change(record);
+  if (changed.code != kOk || !changed.write) {
+    record = as_read;
+    return changed.code;
+  }
   std::size_t stored = 0;
   const IoCode code = file_.WriteAllAt(offset, BytesOf(record), stored);
   if (code == kOk) return kOk;
-  // Half a balance is worse than none: put back what the failed write changed. The bytes
+  // A record half rewritten is worse than none: put back what the failed write changed. The bytes
   // below the point where it stopped were stored, so they can be stored again.
   if (stored > 0) {
     std::size_t restored = 0;

@@ -14,6 +14,14 @@
 
 namespace userfile {
 
+/// What a change made of a record re-read for its rewrite: whether it is to be written, or left
+/// as it is; and kOk, or the code of a failure that must stop the walk before the record is
+/// written (a journal that could not be written).
+struct RecordChangeResult {
+  host::IoCode code = host::kOk;
+  bool write = true;
+};
+
 class UserFile {
  public:
   /// The user file is kept in `file`, which stays the caller's and must outlive this.
@@ -22,11 +30,15 @@ class UserFile {
   UserFile& operator=(const UserFile&) = delete;
 
   /// Names the file to open. Does no input or output.
-  void Bind(std::string name) { name_ = std::move(name), bound_ = true; }
-  /// Opens the existing file for reading and writing at record 0: host::kFileNotBound before
-  /// Bind. A file that no one may write (no write permission bit at all) is refused with
-  /// host::kAccessDenied, even for the superuser, and so is a device or a socket.
-  [[nodiscard]] host::IoCode Open();
+  void Bind(std::string name) {
+    name_ = std::move(name);
+    bound_ = true;
+  }
+  /// Opens the existing file at record 0, for reading and writing unless `access` says
+  /// reading alone: host::kFileNotBound before Bind. For writing, a file that no one may write
+  /// (no write permission bit at all) is refused with host::kAccessDenied, even for the
+  /// superuser; a device or a socket is refused so always.
+  [[nodiscard]] host::IoCode Open(host::FileAccess access = host::FileAccess::kReadWrite);
   /// Reads the next whole record. Where no byte of one remains, `ended` is set instead: the
   /// read looks at the file as it is then, so records appended meanwhile are still read. A
   /// partial record at the end gives host::kPartialRecord; a file without positions (a pipe,
@@ -36,14 +48,16 @@ class UserFile {
   [[nodiscard]] host::IoCode ReadRecord(UserRecord& record, bool& ended);
   /// Moves to the start of record `n`; past the end is allowed, and reads nothing there.
   [[nodiscard]] host::IoCode SeekRecord(std::int64_t n);
-  /// What a rewrite does to a record: edits the copy just re-read from the file.
-  using RecordChange = std::function<void(UserRecord&)>;
+  /// What a rewrite does to a record: edits the copy just re-read from the file, and says
+  /// whether to write it.
+  using RecordChange = std::function<RecordChangeResult(UserRecord&)>;
   /// Rewrites record `n` in place under an exclusive lock on the record's bytes: re-reads it
   /// into `record` just before writing, so bytes the board changed since it was first read are
-  /// kept, and applies `change` to that copy. A record another program holds locked is left
-  /// alone: host::kLockViolation, to be tried again. A write that stores part of the record and
-  /// then fails (a file size limit, a quota, a full disk under a sparse file) is undone: the
-  /// stored part is written back from the copy just read, so the record is exactly as it was,
+  /// kept, and applies `change` to that copy; a change that says not to write it, or fails,
+  /// leaves the record as it is (a failure's code is returned). A record another program holds
+  /// locked is left alone: host::kLockViolation, to be tried again. A write that stores part of the
+  /// record and then fails (a file size limit, a quota, a full disk under a sparse file) is undone:
+  /// the stored part is written back from the copy just read, so the record is exactly as it was,
   /// and the write's code (most often host::kShortWrite) is returned. When that undo fails too,
   /// `undo_failed` is set and the undo's code is returned: the record may then hold part of the
   /// new bytes. The position for ReadRecord stays where it was.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "userfile/user_file.h"
 #include "userfile/user_record.h"
 
 namespace testing_support {
@@ -36,8 +37,11 @@ std::vector<std::uint8_t> ExpectedAfterPass(const std::vector<FixtureUser>& user
 void PutPoints(std::vector<std::uint8_t>& bytes, std::size_t record, std::int16_t points);
 
 /// A rewrite's change that sets the balance to `points`, as the pass's does.
-inline std::function<void(userfile::UserRecord&)> SetBalance(std::int16_t points) {
-  return [points](userfile::UserRecord& record) { record.SetFilePoints(points); };
+inline userfile::UserFile::RecordChange SetBalance(std::int16_t points) {
+  return [points](userfile::UserRecord& record) {
+    record.SetFilePoints(points);
+    return userfile::RecordChangeResult{};
+  };
 }
 
 }  // namespace testing_support

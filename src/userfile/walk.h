@@ -1,0 +1,66 @@
+#pragma once
+// The walk over the user file's records, which every operation on them shares: the file
+// opened, its records counted for the progress row, each record read and handed to a step
+// that says whether to rewrite it and how, the locked rewrite, and the file closed. The pass
+// that grants points, the preview and the undo are steps.
+
+#include <cstdint>
+#include <string>
+
+#include "ending/ending.h"
+#include "host/codes.h"
+#include "host/file.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
+
+namespace userfile {
+
+/// What a walk does with each record it reads.
+class RecordStep {
+ public:
+  /// Record `n` (counted from 0), just read: shows it where it is shown, and says whether it is
+  /// to be rewritten.
+  virtual bool Consider(std::int64_t n, const UserRecord& record) = 0;
+  /// Changes record `n`, re-read just before its rewrite under the record's lock; see
+  /// UserFile::RecordChange for what it returns.
+  virtual RecordChangeResult Change(std::int64_t n, UserRecord& record) = 0;
+  /// After the last record, before the file is closed.
+  virtual void Done() {}
+
+ protected:
+  ~RecordStep() = default;
+};
+
+/// Where a walk over the records ended: host::kOk after the last record or at a break that
+/// came after a file operation, else the code of the file operation that failed. `where` is
+/// the place of that operation, for the report.
+struct WalkOutcome {
+  host::IoCode code = host::kOk;
+  ending::Place where;
+};
+
+/// The records of the open `file` from where it stands to its end, each handed to `step`, the
+/// ones it picks rewritten with its change, and a pause of `pause_ms` after each (0: none). A
+/// record another program holds locked is waited for, up to 10 s. Stops at the first failed
+/// file operation.
+WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms);
+
+/// How a whole walk is run.
+struct WalkOptions {
+  /// The unit the report names when a file operation fails.
+  ending::Unit unit = ending::Unit::kGrantPoints;
+  /// The user file opened for reading and writing, or for reading alone (a preview).
+  host::FileAccess access = host::FileAccess::kReadWrite;
+  /// The pause after each record, so that a person can follow the panel.
+  std::uint16_t pause_ms = 10;
+  /// Whether a long walk shows its progress on row 16.
+  bool progress = true;
+};
+
+/// The whole walk over the user file `name`, kept in `file`: opened, walked with `step`,
+/// closed. A failed file operation ends the program with the run-time error report naming
+/// `options.unit`, and a break ends it as a break does.
+void RunWalk(const std::string& name, host::File& file, RecordStep& step,
+             const WalkOptions& options);
+
+}  // namespace userfile
