@@ -40,21 +40,9 @@ IoCode CodeOfOpenError(int error, const std::string& name) {
 
 }  // namespace
 
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    Adopt(other.handle_);
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
 void HostFile::Adopt(NativeHandle handle) {
   if (handle_ != kNoHandle) close(handle_);
   handle_ = handle;
-}
-
-HostFile::~HostFile() {
-  if (handle_ != kNoHandle) close(handle_);
 }
 
 IoCode HostFile::Open(const std::string& name, FileAccess access) {

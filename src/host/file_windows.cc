@@ -34,21 +34,9 @@ bool OnDisk(HANDLE h) {
 
 }  // namespace
 
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
-  if (this != &other) {
-    Adopt(other.handle_);
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
 void HostFile::Adopt(NativeHandle handle) {
   if (handle_ != kNoHandle) CloseHandle(handle_);
   handle_ = handle;
-}
-
-HostFile::~HostFile() {
-  if (handle_ != kNoHandle) CloseHandle(handle_);
 }
 
 IoCode HostFile::Open(const std::string& name, FileAccess access) {

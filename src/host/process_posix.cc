@@ -44,12 +44,6 @@ IoCode WriteAllTo(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int MsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
-
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return {argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)};
 }

@@ -96,12 +96,6 @@ void RequestBreak() {
   NoteBreak();
 }
 
-int MsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<int>(left);
-}
-
 int ReadStandardInputByte(int timeout_ms) {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (in == nullptr || in == INVALID_HANDLE_VALUE) return kByteEnded;
