@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "console/cp437.h"
+#include "console/escaped.h"
 #include "console/line_editor.h"
 #include "console/pace.h"
 #include "console/screen.h"
@@ -42,6 +44,9 @@ struct ConsoleState {
   int passing_column = 0;            // the row MarkPassingRow marked, while row > 0
   int passing_row = 0;
 };
+
+// What AtEveryEnding was given, run once by StopConsole.
+std::vector<std::function<void(int)>> g_at_the_ending;
 
 std::optional<ConsoleState> g_console;
 
@@ -96,7 +101,7 @@ void FollowTerminal() {
   ConsoleState& c = Get();
   c.terminal->DiscardInput();
   c.screen.Write("^C\r\n");
-  StopConsole();
+  StopConsole(host::kBreakStatus);
   host::EndProcess(host::kBreakStatus);
 }
 
@@ -119,6 +124,12 @@ host::IoCode StartConsole() {
   return StartConsole(std::move(terminal));
 }
 
+host::IoCode StartPlainConsole() {
+  host::GuardStandardStreams();
+  host::WatchForBreaks();
+  return StartConsole(OpenHeadlessTerminal());
+}
+
 host::IoCode StartConsole(std::unique_ptr<Terminal> terminal) {
   const TerminalSize size = ScreenSizeFor(terminal->Size());
   try {
@@ -131,10 +142,25 @@ host::IoCode StartConsole(std::unique_ptr<Terminal> terminal) {
   return host::kOk;
 }
 
-void StopConsole() {
+void StopConsole(int status) {
+  std::vector<std::function<void(int)>> actions;
+  actions.swap(g_at_the_ending);
+  for (const auto& action : actions) action(status);
   if (!g_console) return;
   BlankPassingRow();
   g_console->terminal->Finish(g_console->screen);
+}
+
+void AtEveryEnding(std::function<void(int status)> action) {
+  g_at_the_ending.push_back(std::move(action));
+}
+
+std::string PlainTextOf(std::string_view bytes) {
+  const std::optional<Charset> charset = StreamCharset();
+  if (!charset) return Escaped(bytes);
+  std::string text;
+  for (const char b : bytes) AppendGlyph(static_cast<std::uint8_t>(b), *charset, text);
+  return Escaped(text);
 }
 
 void MarkPassingRow(int column, int row) {

@@ -7,6 +7,7 @@
 // the process ends with host::kBreakStatus.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -34,10 +35,19 @@ constexpr int kMaxRows = 2048;
 /// runs headless when there is none. kOk, or host::kOutOfMemory when there is no memory for a
 /// screen of the terminal's size: then the terminal is given back and there is no console.
 [[nodiscard]] host::IoCode StartConsole();
+/// Makes sure the standard descriptors are open and watches for breaks, as StartConsole does,
+/// but takes no terminal: for the runs that write plain lines only (a preview, an undo).
+[[nodiscard]] host::IoCode StartPlainConsole();
 /// Runs the console on `terminal` (tests hand in their own).
 [[nodiscard]] host::IoCode StartConsole(std::unique_ptr<Terminal> terminal);
-/// Brings the terminal up to date and gives it back as it was. Every ending goes through here.
-void StopConsole();
+/// Runs what AtEveryEnding was given, brings the terminal up to date and gives it back as it
+/// was. Every ending goes through here, with the exit status it ends with.
+void StopConsole(int status);
+/// Has `action` run once at the ending, whichever it is, before the terminal is given back and
+/// before the report: for what must be put down however the run ends (a journal's last line,
+/// lines held for standard output). It is handed the exit status. Nothing it does may end the
+/// program: no check, no console operation.
+void AtEveryEnding(std::function<void(int status)> action);
 /// Acts on a break if one was requested: "^C" and a line end, the terminal given back, then
 /// the process ends with host::kBreakStatus.
 void AnswerBreak();
@@ -58,6 +68,11 @@ bool ScreenShown();
 /// lines on standard error, so that the operator hears of what the screen said; on a terminal
 /// nothing. Standard output keeps carrying only the run-time error report.
 void TellWhenHeadless(std::initializer_list<std::string_view> lines);
+
+/// `bytes` (a user's name, in the PC character set) for a line of plain text on the standard
+/// streams: each byte's glyph in the locale's character set on POSIX, the bytes themselves on
+/// Windows, whose console speaks the PC's code page; escaped either way as told lines are.
+std::string PlainTextOf(std::string_view bytes);
 
 /// The screen's size, as the console keeps it for its terminal.
 TerminalSize ScreenSize();

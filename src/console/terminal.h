@@ -6,7 +6,9 @@
 // headless: the screen lives in memory and keys come from standard input.
 
 #include <memory>
+#include <optional>
 
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "host/process.h"
@@ -73,6 +75,10 @@ class Terminal {
 /// on Windows), or nothing where there is none to be had: no controlling terminal, or one
 /// whose foreground is another process group's.
 std::unique_ptr<Terminal> OpenSystemTerminal();
+
+/// The character set that plain lines on the standard streams are read in: the locale's on
+/// POSIX; nothing on Windows, where the PC's code page is the console's own.
+std::optional<Charset> StreamCharset();
 
 /// No terminal: the screen lives in memory, keys come from standard input as UTF-8.
 std::unique_ptr<Terminal> OpenHeadlessTerminal();

@@ -312,4 +312,8 @@ std::unique_ptr<Terminal> OpenSystemTerminal() {
   return std::make_unique<PosixTerminal>(fd, saved, LocaleCharset());
 }
 
+std::optional<Charset> StreamCharset() {
+  return LocaleCharset();
+}
+
 }  // namespace console

@@ -204,4 +204,8 @@ std::unique_ptr<Terminal> OpenSystemTerminal() {
   return std::make_unique<ConsoleTerminal>(in, out, in_mode);
 }
 
+std::optional<Charset> StreamCharset() {
+  return std::nullopt;
+}
+
 }  // namespace console

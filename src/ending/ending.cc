@@ -81,12 +81,12 @@ void CheckIo(host::IoCode code, Unit unit, Place where) {
 }
 
 void EndProgram(int status) {
-  console::StopConsole();
+  console::StopConsole(status);
   host::EndProcess(status);
 }
 
 void RunErrorReport(host::IoCode code, Unit unit, int line) {
-  console::StopConsole();
+  console::StopConsole(code);
   // A report that cannot be written has nowhere else to go; its status still tells.
   (void)host::WriteStandardOutput(FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
                                                        static_cast<std::uint16_t>(line)));

@@ -19,11 +19,13 @@ enum IoCode : std::uint16_t {
   kOutOfMemory = 8,
   kSeekError = 25,      // a seek on what has no positions: a pipe or a terminal
   kLockViolation = 33,  // another program holds a lock on the bytes asked for
+  kFileExists = 80,     // a file that must be new exists already
   // The run time's own.
   kPartialRecord = 100,
   kShortWrite = 101,
   kFileNotBound = 102,
   kFileNotOpen = 103,
+  kInvalidFormat = 106,  // a text that does not read back as it must (a damaged journal)
   kGeneralFailure = 162,
 };
 

@@ -41,6 +41,8 @@ IoCode IoCodeOfError(long error) {
       return kAccessDenied;
     case EBADF:
       return kInvalidHandle;
+    case EEXIST:
+      return kFileExists;
     case ENOMEM:
       return kOutOfMemory;
     case ESPIPE:

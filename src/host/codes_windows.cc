@@ -54,6 +54,9 @@ IoCode IoCodeOfError(long error) {
       return kLockViolation;
     case ERROR_INVALID_HANDLE:
       return kInvalidHandle;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return kFileExists;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return kOutOfMemory;

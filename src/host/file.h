@@ -92,6 +92,10 @@ class HostFile final : public File {
   [[nodiscard]] IoCode Open(const std::string& name, FileAccess access) override;
   /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
   [[nodiscard]] IoCode CreateOrTruncate(const std::string& name, unsigned mode);
+  /// Creates `name` as a new file for writing, with permission bits `mode`: kFileExists where
+  /// a file of that name exists already, which is never touched. Each write is on the disk
+  /// itself before it returns, so that what was written outlasts a power cut.
+  [[nodiscard]] IoCode CreateNewWrittenThrough(const std::string& name, unsigned mode);
   /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
   /// `mode`; `name` receives the whole name.
   [[nodiscard]] IoCode CreateTemporary(const std::string& prefix, unsigned mode, std::string& name);
@@ -153,6 +157,9 @@ FileFacts InspectFile(const std::string& name);
 /// The name that `name` finally stands for once its symbolic links are followed (the name
 /// itself when it is none); a link to a missing file gives that missing file's name.
 std::string FollowLinks(const std::string& name);
+/// `name` as a full path from the root, its symbolic links followed, for a file that exists;
+/// else `name` itself.
+std::string FullPath(const std::string& name);
 /// The folder part of `name` with its final separator, or "" for the current folder.
 std::string FolderOf(const std::string& name);
 /// The permission bits a newly created file gets: every read and write bit, less the umask.

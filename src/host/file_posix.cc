@@ -62,6 +62,15 @@ IoCode HostFile::CreateOrTruncate(const std::string& name, unsigned mode) {
   return kOk;
 }
 
+IoCode HostFile::CreateNewWrittenThrough(const std::string& name, unsigned mode) {
+  if (name.find('\0') != std::string::npos) return kFileNotFound;
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DSYNC | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
+  if (fd < 0) return CodeOfOpenError(errno, name);
+  Adopt(fd);
+  return kOk;
+}
+
 IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned mode, std::string& name) {
   std::string pattern = prefix + ".XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
@@ -314,6 +323,14 @@ std::string FollowLinks(const std::string& name) {
     at = target;
   }
   return at;
+}
+
+std::string FullPath(const std::string& name) {
+  char* full = realpath(name.c_str(), nullptr);
+  if (full == nullptr) return name;
+  std::string path = full;
+  std::free(full);
+  return path;
 }
 
 std::string FolderOf(const std::string& name) {

@@ -58,6 +58,15 @@ IoCode HostFile::CreateOrTruncate(const std::string& name, unsigned) {
   return kOk;
 }
 
+IoCode HostFile::CreateNewWrittenThrough(const std::string& name, unsigned) {
+  const HANDLE h =
+      CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastCode();
+  Adopt(h);
+  return kOk;
+}
+
 IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned, std::string& name) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
@@ -257,6 +266,22 @@ FileFacts InspectFile(const std::string& name) {
 
 std::string FollowLinks(const std::string& name) {
   return name;
+}
+
+std::string FullPath(const std::string& name) {
+  const std::wstring wide = Wide(name);
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return name;
+  full.resize(got);
+  const int size = WideCharToMultiByte(CP_OEMCP, 0, full.data(), static_cast<int>(full.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_OEMCP, 0, full.data(), static_cast<int>(full.size()), path.data(), size,
+                      nullptr, nullptr);
+  return path;
 }
 
 std::string FolderOf(const std::string& name) {

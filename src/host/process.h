@@ -68,6 +68,9 @@ int MsUntil(Clock::time_point deadline);
 /// Sleeps until `deadline`; a break ends the sleep early.
 void SleepUntil(Clock::time_point deadline);
 
+/// The time now in UTC, as ISO 8601 gives it: "2026-12-25T17:40:00Z".
+std::string UtcTimestamp();
+
 /// Ends the process with `status`, at once.
 [[noreturn]] void EndProcess(int status);
 
