@@ -16,6 +16,8 @@
 #include "host/file.h"
 #include "host/process.h"
 #include "userfile/grant_points.h"
+#include "userfile/preview.h"
+#include "userfile/undo.h"
 
 namespace driver {
 
@@ -27,6 +29,12 @@ constexpr std::string_view kHelpLines[] = {
     "       talquil                        the same, with the settings from tallyq.cfg here",
     "       talquil -c                     configuration mode: asks for the settings and writes",
     "                                      tallyq.cfg in the current directory",
+    "       talquil --dry-run ...          (or -n) shows what the pass would change: one line",
+    "                                      a user with the flag; nothing is written",
+    "       talquil --journal FILE ...     the pass keeps a journal in FILE, a new file, of",
+    "                                      each balance it changes",
+    "       talquil --undo FILE            puts back the balances of the pass that kept the",
+    "                                      journal FILE, where the board has not changed them",
     "",
     "DATAPATH is the start of the user file's name, given with its final separator:",
     "/srv/board/data/ names /srv/board/data/user.lst. FLAG is one letter, A to Z. POINTS is a",
@@ -37,6 +45,8 @@ constexpr std::string_view kHelpLines[] = {
     "device); 8 not enough memory; 25 the user file is a pipe or a terminal; 33 a record held",
     "locked for more than 10 s; 100 the user file ends in a partial record; 101 a write cut",
     "short, the record put back; 162 another failure; 255 a break, or the answers ended.",
+    "With --journal: 80 the journal file exists already. With --undo: 1 some balances were",
+    "kept, the board had changed them since; 106 the journal is damaged.",
     "",
     "The manual: man talquil",
 };
@@ -65,12 +75,48 @@ std::optional<int> AnsweredPlainly(const std::vector<std::string>& arguments) {
   return code;
 }
 
+// The options that may come before the usual command line, and what is left after them.
+struct Options {
+  bool dry_run = false;                // --dry-run or -n: a preview, nothing written
+  std::optional<std::string> journal;  // --journal FILE: the pass keeps a journal
+  std::optional<std::string> undo;     // --undo FILE: a journal's pass taken back
+  std::vector<std::string> rest;
+};
+
+Options LeadingOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  std::size_t at = 0;
+  while (at < arguments.size()) {
+    const std::string& option = arguments[at];
+    if (option == "--dry-run" || option == "-n") {
+      options.dry_run = true;
+      ++at;
+    } else if ((option == "--journal" || option == "--undo") && at + 1 < arguments.size()) {
+      (option == "--journal" ? options.journal : options.undo) = arguments[at + 1];
+      at += 2;
+    } else {
+      break;
+    }
+  }
+  options.rest.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
+  return options;
+}
+
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& arguments) {
-  if (const std::optional<int> status = AnsweredPlainly(arguments)) return *status;
+int RunProgram(const std::vector<std::string>& all_arguments) {
+  if (const std::optional<int> status = AnsweredPlainly(all_arguments)) return *status;
+  const Options options = LeadingOptions(all_arguments);
+  const std::vector<std::string>& arguments = options.rest;
+  // A preview and an undo write plain lines only: they take no screen.
+  const bool plain = options.dry_run || options.undo;
   // No screen can be had: the report for "not enough memory", with the terminal given back.
-  ending::CheckIo(console::StartConsole(), ending::Unit::kConsole);
+  ending::CheckIo(plain ? console::StartPlainConsole() : console::StartConsole(),
+                  ending::Unit::kConsole);
+  if (options.undo) {
+    host::HostFile users;
+    return userfile::UndoPass(*options.undo, users);
+  }
   ShowBanner();
 
   // Argument n counts from 1; a missing one is the empty text.
@@ -78,13 +124,16 @@ int RunProgram(const std::vector<std::string>& arguments) {
     return n <= arguments.size() ? arguments[n - 1] : std::string();
   };
   const std::string first = argument(1);
-  if (first == "-c" || first == "-C") return RunConfigMode();
+  if (first == "-c" || first == "-C") {
+    // A preview writes nothing, so it has no settings file to make either.
+    return options.dry_run ? UsageScreen() : RunConfigMode();
+  }
 
   // Where the settings come from, decided once: the settings file when the first argument is
   // empty and the file opens, else the arguments, which must then be complete.
   ConfigLines lines;
-  const bool UseConfigFile = first.empty() && ReadSettingsFile(lines);
-  if (!UseConfigFile) {
+  const bool use_config_file = first.empty() && ReadSettingsFile(lines);
+  if (!use_config_file) {
     if (argument(3).empty()) return UsageScreen();
     lines = {first, argument(2), argument(3)};
   }
@@ -100,7 +149,9 @@ int RunProgram(const std::vector<std::string>& arguments) {
   s.FlagText = CutToText(lines[kFlagLine]);
 
   host::HostFile users;
-  return userfile::GrantPoints(s.DataPath, s.FlagText, s.Points, users);
+  if (options.dry_run) return userfile::PreviewPoints(s.DataPath, s.FlagText, s.Points, users);
+  return userfile::GrantPoints(s.DataPath, s.FlagText, s.Points, users,
+                               options.journal.value_or(std::string()));
 }
 
 void RunToTheEnd(const std::function<int()>& body) {

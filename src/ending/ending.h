@@ -25,6 +25,8 @@ enum class Unit : std::uint16_t {
   kConsole = 5,
   kStatusPanel = 6,
   kDriver = 7,
+  kPreview = 8,
+  kUndo = 9,
 };
 
 /// Where a call stands in the program's source, as the report names it: the line of the call,

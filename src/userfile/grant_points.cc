@@ -2,11 +2,14 @@
 
 #include "userfile/grant_points.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/escaped.h"
 #include "ending/ending.h"
+#include "host/process.h"
 #include "userfile/status_panel.h"
 
 namespace userfile {
@@ -43,7 +46,23 @@ bool PointsGrant::Consider(std::int64_t, const UserRecord& record) {
   return flag_set;
 }
 
-RecordChangeResult PointsGrant::Change(std::int64_t, UserRecord& record) {
+void PointsGrant::KeepJournal(JournalWriter* journal, std::string journal_name) {
+  journal_ = journal;
+  journal_name_ = std::move(journal_name);
+}
+
+RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {
+  if (journal_ != nullptr) {
+    // The line is on the disk before the record changes, so that however the pass ends, a
+    // record it rewrote can be put back.
+    const JournalEntry entry{n, record.FilePoints(), points_, std::string(record.Name())};
+    if (const host::IoCode code = journal_->Write(entry); code != host::kOk) {
+      const std::string reason = host::RefusalMessage();
+      ending::AboutFile(journal_name_);
+      if (!reason.empty()) ending::BecauseOf(reason);
+      return {code, false};
+    }
+  }
   record.SetFilePoints(points_);
   return {};
 }
@@ -58,10 +77,22 @@ void PointsGrant::Done() {
 }
 
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
-                host::File& file) {
+                host::File& file, const std::string& journal_name) {
   PointsGrant grant(flag_text, points);
   grant.ShowLabels();
-  RunWalk(std::string(data_path) + "user.lst", file, grant, {});
+  const std::string name = std::string(data_path) + "user.lst";
+  // The journal outlives any ending, which writes its last line.
+  const auto journal = std::make_shared<JournalWriter>();
+  if (!journal_name.empty()) {
+    const JournalHeader header{host::FullPath(name), std::string(flag_text), points,
+                               host::UtcTimestamp()};
+    ending::AboutFile(journal_name);
+    ending::CheckIo(journal->Begin(journal_name, header), ending::Unit::kGrantPoints);
+    console::AtEveryEnding([journal](int status) { journal->End(status); });
+    grant.KeepJournal(journal.get(), journal_name);
+  }
+  RunWalk(name, file, grant, {});
+  journal->End(0);
   return 0;
 }
 

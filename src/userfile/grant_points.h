@@ -4,9 +4,11 @@
 // it is handled.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host/file.h"
+#include "userfile/journal.h"
 #include "userfile/user_record.h"
 #include "userfile/walk.h"
 
@@ -16,6 +18,9 @@ namespace userfile {
 class PointsGrant final : public RecordStep {
  public:
   PointsGrant(std::string_view flag_text, std::int16_t points);
+  /// Each record's line goes to `journal`, named `journal_name`, before the record is
+  /// rewritten; a line that cannot be written stops the pass before that record.
+  void KeepJournal(JournalWriter* journal, std::string journal_name);
   /// The status panel's heading and labels, before the first record.
   void ShowLabels() const;
   bool Consider(std::int64_t n, const UserRecord& record) override;
@@ -28,14 +33,18 @@ class PointsGrant final : public RecordStep {
  private:
   std::string_view flag_text_;
   std::int16_t points_;
+  JournalWriter* journal_ = nullptr;
+  std::string journal_name_;
   // 0 names no flag: then no byte is tested and no record is rewritten.
   int flag_number_;
 };
 
 /// Walks the user file `data_path` + "user.lst", kept in `file`, and returns the exit status
 /// after the last record, 0. A failed file or console operation ends the program with the
-/// run-time error report, and a break ends it as a break does.
+/// run-time error report, and a break ends it as a break does. With a `journal_name`, the
+/// pass keeps that journal, a new file (one that exists is refused with host::kFileExists
+/// before any record is touched), whose last line says how the pass ended.
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
-                host::File& file);
+                host::File& file, const std::string& journal_name = {});
 
 }  // namespace userfile

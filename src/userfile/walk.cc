@@ -82,15 +82,21 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
 
     if (step.Consider(record_index, record)) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
-      const UserFile::RecordChange change = [&step, record_index](UserRecord& r) {
-        return step.Change(record_index, r);
+      // A change that fails (a journal that cannot be written) has told its own reason.
+      bool change_failed = false;
+      const UserFile::RecordChange change = [&step, &change_failed, record_index](UserRecord& r) {
+        const RecordChangeResult result = step.Change(record_index, r);
+        change_failed = result.code != host::kOk;
+        return result;
       };
       bool undo_failed = false;
       const auto rewrite = [&] {
         return file.RewriteRecord(record_index, change, record, undo_failed);
       };
       const host::IoCode code = WaitingForLocks(rewrite);
-      if (code != host::kOk) ExplainRewriteFailure(code, undo_failed, record_index);
+      if (code != host::kOk && !change_failed) {
+        ExplainRewriteFailure(code, undo_failed, record_index);
+      }
       if (Stops(code, undo_failed ? kAtAFailedUndo : kAtARewrite, outcome)) return outcome;
     }
     if (pause_ms > 0) console::Pause(pause_ms);

@@ -1,0 +1,20 @@
+#pragma once
+// The preview of a pass (--dry-run): the user file read, nothing written, and on standard
+// output a plain line for each user the pass would rewrite, then one that sums it up.
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/file.h"
+
+namespace userfile {
+
+/// Reads the user file `data_path` + "user.lst", kept in `file`, without writing, locking or
+/// pausing, and writes on standard output, for each user whose flag `flag_text` is set, the
+/// record's number (from 0), the name, the balance now and the balance after ("12  Gwen Oakes
+/// 793 -> 500"), then "4 of 13 users have flag Z: 3 would change, 1 has 500 already; nothing
+/// was written". Returns 0; failures end the program as a pass's do.
+int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
+                  host::File& file);
+
+}  // namespace userfile

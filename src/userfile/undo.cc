@@ -1,0 +1,134 @@
+// The undo of a pass: the journal read back, and a step of the walk that puts balances back.
+
+#include "userfile/undo.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "ending/ending.h"
+#include "host/process.h"
+#include "userfile/journal.h"
+#include "userfile/walk.h"
+
+namespace userfile {
+namespace {
+
+constexpr ending::Unit kUnit = ending::Unit::kUndo;
+
+// A journal holds a few lines a user: far less than this for any board.
+constexpr std::size_t kLongestJournal = 256u * 1024 * 1024;
+
+// The journal's bytes; a failure ends the program with its report.
+std::string ReadJournalFile(const std::string& name) {
+  host::HostFile file;
+  ending::AboutFile(name);
+  ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit);
+  if (file.IsDevice()) {
+    ending::BecauseOf("a device or a socket, not a journal");
+    ending::CheckIo(host::kAccessDenied, kUnit);
+  }
+  std::string text;
+  std::array<std::uint8_t, 64 * 1024> block{};
+  for (;;) {
+    std::size_t got = 0;
+    ending::CheckIo(file.Read(block, got), kUnit);
+    if (got == 0) break;
+    text.append(reinterpret_cast<const char*>(block.data()), got);
+    if (text.size() > kLongestJournal) {
+      ending::BecauseOf("far longer than any journal of a pass");
+      ending::CheckIo(host::kInvalidFormat, kUnit);
+    }
+  }
+  ending::CheckIo(file.Close(), kUnit);
+  return text;
+}
+
+class Undo final : public RecordStep {
+ public:
+  explicit Undo(const std::vector<JournalEntry>& entries) {
+    for (const JournalEntry& entry : entries) entries_.emplace(entry.record, entry);
+  }
+
+  bool Consider(std::int64_t n, const UserRecord&) override { return entries_.contains(n); }
+  RecordChangeResult Change(std::int64_t n, UserRecord& record) override {
+    JournalEntry& entry = entries_.at(n);
+    seen_.push_back(n);
+    const std::int16_t balance = record.FilePoints();
+    if (record.Name() != entry.name) {
+      Kept(entry,
+           "its name is now " + console::PlainTextOf(record.Name()) + ", not the one the pass saw");
+      return {host::kOk, false};
+    }
+    if (balance == entry.old_balance) {
+      // A pass killed between a record's journal line and its rewrite left it so.
+      ++put_back_;
+      return {host::kOk, false};
+    }
+    if (balance != entry.new_balance) {
+      Kept(entry, "its balance is " + std::to_string(balance) + ", not the " +
+                      std::to_string(entry.new_balance) + " the pass left");
+      return {host::kOk, false};
+    }
+    record.SetFilePoints(entry.old_balance);
+    ++put_back_;
+    return {};
+  }
+  void Done() override {
+    // Records the file no longer holds (it was cut since) cannot be put back.
+    for (auto& [n, entry] : entries_) {
+      if (std::find(seen_.begin(), seen_.end(), n) == seen_.end()) {
+        Kept(entry, "the user file no longer holds it");
+      }
+    }
+    std::string line = std::to_string(put_back_) + " of " + std::to_string(entries_.size()) +
+                       (entries_.size() == 1 ? " balance put back" : " balances put back");
+    if (kept_ > 0) line.append("; ").append(std::to_string(kept_)).append(" kept, changed since");
+    line.append(host::kPlainLineEnd);
+    if (const host::IoCode code = host::WriteStandardOutput(line); code != host::kOk) {
+      const std::string reason = host::RefusalMessage();
+      ending::AboutFile("standard output");
+      if (!reason.empty()) ending::BecauseOf(reason);
+      ending::CheckIo(code, kUnit);
+    }
+  }
+  bool all_back() const { return kept_ == 0; }
+
+ private:
+  void Kept(const JournalEntry& entry, const std::string& why) {
+    ++kept_;
+    console::TellWhenHeadless({"talquil: record " + std::to_string(entry.record) + " (" +
+                               console::PlainTextOf(entry.name) + "): " + why + ": kept"});
+  }
+
+  std::map<std::int64_t, JournalEntry> entries_;
+  std::vector<std::int64_t> seen_;
+  std::size_t put_back_ = 0;
+  std::size_t kept_ = 0;
+};
+
+}  // namespace
+
+int UndoPass(const std::string& journal_name, host::File& file) {
+  const ReadJournal journal = ParseJournal(ReadJournalFile(journal_name));
+  if (journal.damaged_line != 0) {
+    ending::AboutFile(journal_name);
+    ending::BecauseOf("line " + std::to_string(journal.damaged_line) +
+                      " does not read back as a journal's line: nothing was put back");
+    ending::CheckIo(host::kInvalidFormat, kUnit);
+  }
+  Undo undo(journal.entries);
+  WalkOptions options;
+  options.unit = kUnit;
+  options.pause_ms = 0;
+  options.progress = false;
+  RunWalk(journal.header.user_file, file, undo, options);
+  return undo.all_back() ? 0 : kSomeKept;
+}
+
+}  // namespace userfile

@@ -1,0 +1,79 @@
+// The journal's lines on their own: every field reads back to its bytes, and a journal changed
+// or cut anywhere is refused at the line where it stops reading back.
+
+#include "userfile/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace userfile {
+namespace {
+
+std::string AllBytes() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  return bytes;
+}
+
+TEST(JournalTest, EveryFieldReadsBackToItsBytes) {
+  const JournalHeader header{"/srv/my board/\\data\n\033[2J/user.lst", "z\x9b", -32768,
+                             "2026-12-25T17:40:00Z"};
+  const std::vector<JournalEntry> entries = {
+      {0, 793, 500, "Gwen Oakes"},
+      {12, -1, 32767, AllBytes()},
+      {32768, 0, 0, ""},
+      {5000000000, 32767, -32768, " lead and trail "},
+  };
+  std::string text = JournalHeaderText(header);
+  for (const JournalEntry& entry : entries) text += JournalEntryLine(entry);
+  text += JournalEndLine(0);
+  // Each line is printable ASCII: nothing in it can end a line early or drive a terminal.
+  for (const char c : text) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << static_cast<int>(c);
+  }
+  const ReadJournal read = ParseJournal(text);
+  EXPECT_EQ(read.damaged_line, 0);
+  EXPECT_EQ(read.header, header);
+  EXPECT_EQ(read.entries, entries);
+  EXPECT_EQ(JournalEntryLine(entries[0]), "record 0 793 500 Gwen Oakes\n");
+}
+
+TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
+  const std::string header =
+      "talquil journal 1\nuser file /b/user.lst\nflag Z\npoints 500\nstarted "
+      "2026-12-25T17:40:00Z\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;  // 0: it reads back
+  } cases[] = {
+      {"a whole journal", header + "record 1 5 500 A\nended 0\n", 0},
+      {"no last line (a kill)", header + "record 1 5 500 A\n", 0},
+      {"a record's line cut by a kill", header + "record 1 5 500 A\nrecord 3 7 5", 0},
+      {"an empty file", "", 1},
+      {"another first line", "talquil journal 2\n", 1},
+      {"no user file", "talquil journal 1\nflag Z\n", 2},
+      {"points past 16 bits", "talquil journal 1\nuser file /b\nflag Z\npoints 40000\n", 4},
+      {"points with a leading zero", "talquil journal 1\nuser file /b\nflag Z\npoints 0500\n", 4},
+      {"no start", "talquil journal 1\nuser file /b\nflag Z\npoints 5\n", 5},
+      {"a balance that is no number", header + "record 1 5 5x0 A\n", 6},
+      {"a negative record", header + "record -1 5 500 A\n", 6},
+      {"a raw control byte in a name", header + "record 1 5 500 A\tB\n", 6},
+      {"an escape written another way", header + "record 1 5 500 \\x4A\n", 6},
+      {"upper-case hex digits", header + "record 1 5 500 \\x0A\n", 6},
+      {"a record twice", header + "record 1 5 500 A\nrecord 1 6 500 A\n", 7},
+      {"a line after the end", header + "ended 0\nrecord 1 5 500 A\n", 7},
+      {"an unknown line", header + "record 1 5 500 A\nhello\n", 7},
+      {"CR LF line ends", "talquil journal 1\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    const ReadJournal read = ParseJournal(c.text);
+    EXPECT_EQ(read.damaged_line, c.line) << c.what;
+  }
+  EXPECT_EQ(ParseJournal(header + "record 1 5 500 A\nrecord 3 7 5").entries.size(), 1u)
+      << "a cut line names no record";
+}
+
+}  // namespace
+}  // namespace userfile

@@ -1,0 +1,343 @@
+// A pass a sysop can preview and take back: --dry-run shows what a pass would change and
+// writes nothing; --journal keeps a line for each record before it is rewritten, however the
+// pass ends; --undo puts those balances back where the board has not changed them since.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/lock_holder.h"
+#include "support/pty_session.h"
+#include "support/report.h"
+#include "support/texts.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::kRecordBytes;
+using testing_support::kZ;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
+using testing_support::RunHeadless;
+using testing_support::StartOptions;
+using testing_support::WriteBytes;
+
+// A board where flag Z is set on some users, one of them holding 500 already, and where one
+// name carries bytes that would drive a terminal.
+std::vector<FixtureUser> Users(int count) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < count; ++i) {
+    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i * 7 - 40), {}};
+    if (i % 3 == 0) user.flags = {{kZ, 1}};
+    users.push_back(user);
+  }
+  users[3].points = 500;
+  users[6].name = "Gwen \033]2;X\007\x9b";
+  return users;
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// The record numbers of the lines that begin with `prefix`, a number and `after`.
+std::vector<int> Numbers(const std::string& text, const std::string& prefix,
+                         const std::string& after) {
+  std::vector<int> numbers;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(prefix)) continue;
+    const std::string rest = line.substr(prefix.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || rest.compare(digits, after.size(), after)) {
+      continue;
+    }
+    numbers.push_back(std::stoi(rest));
+  }
+  return numbers;
+}
+// In a journal: "record 12 793 500 Gwen Oakes".
+std::vector<int> Journaled(const std::string& journal) {
+  return Numbers(Text(ReadBytes(journal)), "record ", " ");
+}
+
+struct timespec ModificationTime(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+// The preview's lines name exactly the records that a pass over the same file then rewrites,
+// and the preview leaves the file's bytes and its modification time alone.
+TEST(PreviewTest, ItsLinesAreTheRecordsThePassThenRewrites) {
+  Board board(Users(20));
+  const auto mtime = ModificationTime(board.UserFilePath());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto preview = RunHeadless({"--dry-run", board.DataPath(), "Z", "500"}, board.path());
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(board.UserFile(), board.Original());
+  const auto after = ModificationTime(board.UserFilePath());
+  EXPECT_TRUE(after.tv_sec == mtime.tv_sec && after.tv_nsec == mtime.tv_nsec);
+  std::istringstream lines(preview.out);
+  std::string first;
+  std::getline(lines, first);
+  EXPECT_EQ(first, "0  user 0  -40 -> 500");
+  EXPECT_NE(preview.out.find("\n3  user 3  500 -> 500\n"), std::string::npos) << preview.out;
+  EXPECT_NE(preview.out.find("\n6  Gwen \xe2\x86\x90]2;X\xe2\x80\xa2\xc2\xa2  2 -> 500\n"),
+            std::string::npos)
+      << "the name's bytes as their glyphs, none of them a control: " << preview.out;
+  EXPECT_TRUE(preview.out.ends_with(
+      "\n7 of 20 users have flag Z: 6 would change, 1 has 500 already; nothing was written\n"))
+      << preview.out;
+  // -n is the same; and so is a preview with the settings from tallyq.cfg.
+  board.WriteSettings(board.DataPath(), "Z", "500");
+  EXPECT_EQ(RunHeadless({"-n"}, board.path()).out, preview.out);
+
+  const std::string journal = board.File("pass.jnl");
+  PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+  EXPECT_EQ(pass.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  EXPECT_EQ(Journaled(journal), Numbers(preview.out, "", "  "));
+}
+
+// A preview on a terminal takes no screen: its lines are plain text, with no escape sequence.
+// It only reads, so a user file marked read-only is previewed as any other.
+TEST(PreviewTest, OnATerminalItWritesPlainLinesOnly) {
+  Board board(Users(8));
+  ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
+  StartOptions options;
+  options.output_on_terminal = true;
+  PtySession s({"--dry-run", board.DataPath(), "Z", "500"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.raw().find('\033'), std::string::npos) << s.raw();
+  EXPECT_EQ(s.Row(1), "0  user 0  -40 -> 500");
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A preview fails as a pass does, with the lines of the records it read before the failure.
+TEST(PreviewTest, FailuresEndAsAPassDoes) {
+  Board board(Users(5));
+  auto bytes = board.Original();
+  bytes.resize(bytes.size() - 100);
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto result = RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(result.status, 100);
+  EXPECT_TRUE(result.out.starts_with("0  user 0  -40 -> 5\n3  user 3  500 -> 5\nRuntime error 100"))
+      << result.out;
+  EXPECT_EQ(result.err,
+            "talquil: " + board.UserFilePath() + ": the file ends in a partial record\n");
+  const auto missing = RunHeadless({"-n", board.DataPath() + "x/", "Z", "5"}, board.path());
+  EXPECT_EQ(missing.status, 3);
+}
+
+// After a pass with a journal, the undo gives back the user file byte for byte.
+TEST(UndoTest, APassAndItsUndoLeaveTheFileAsItWas) {
+  Board board(Users(30));
+  const std::string journal = board.File("pass.jnl");
+  PtySession pass({"--journal", journal, board.DataPath(), "Z", "-7"}, board.path());
+  EXPECT_EQ(pass.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, -7));
+  const std::string text = Text(ReadBytes(journal));
+  EXPECT_TRUE(text.starts_with("talquil journal 1\nuser file " + board.UserFilePath() +
+                               "\nflag Z\npoints -7\nstarted 20"))
+      << text;
+  EXPECT_TRUE(text.ends_with("\nended 0\n")) << text;
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(undo.out, "10 of 10 balances put back\n");
+  EXPECT_EQ(undo.err, "");
+  EXPECT_EQ(board.UserFile(), board.Original());
+  // Undone twice: every balance holds its old value already, and counts as put back.
+  const auto again = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "10 of 10 balances put back\n");
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// The board changed two journaled balances and a journaled name since the pass: those three
+// are kept as the board left them and told, the rest put back, and the status says so.
+TEST(UndoTest, RecordsTheBoardChangedSinceAreKeptAndTold) {
+  Board board(Users(30));
+  const std::string journal = board.File("pass.jnl");
+  EXPECT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path()).status,
+            0);
+  auto bytes = board.UserFile();
+  testing_support::PutPoints(bytes, 9 * kRecordBytes, 600);
+  testing_support::PutPoints(bytes, 12 * kRecordBytes, -1);
+  bytes[15 * kRecordBytes + 1] = 'U';  // "user 15" is now "User 15"
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto undo = RunHeadless({"--undo", journal}, board.path());
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_EQ(undo.out, "7 of 10 balances put back; 3 kept, changed since\n");
+  EXPECT_EQ(undo.err,
+            "talquil: record 9 (user 9): its balance is 600, not the 500 the pass left: kept\n"
+            "talquil: record 12 (user 12): its balance is -1, not the 500 the pass left: kept\n"
+            "talquil: record 15 (user 15): its name is now User 15, not the one the pass saw: "
+            "kept\n");
+  auto want = board.Original();
+  testing_support::PutPoints(want, 9 * kRecordBytes, 600);
+  testing_support::PutPoints(want, 12 * kRecordBytes, -1);
+  testing_support::PutPoints(want, 15 * kRecordBytes, 500);
+  want[15 * kRecordBytes + 1] = 'U';
+  EXPECT_EQ(board.UserFile(), want);
+}
+
+// A pass with a journal ended at random moments by kill -9, and one broken while it waits for
+// a record a node holds: every record whose balance changed is in the journal, and the undo
+// gives back the file as it was before the pass.
+TEST(UndoTest, APassEndedAtAnyMomentIsTakenBack) {
+  std::mt19937 random(20261225);
+  for (int trial = 0; trial < 8; ++trial) {
+    Board board(Users(150));
+    const std::string journal = board.File("pass.jnl");
+    PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+    const int after_ms = static_cast<int>(random() % 1600);
+    pass.ReadFor(after_ms);
+    pass.Signal(SIGKILL);
+    pass.WaitExit();
+    if (access(journal.c_str(), F_OK) != 0) {
+      // Killed before the journal was made: no record was touched either.
+      EXPECT_EQ(board.UserFile(), board.Original()) << "kill after " << after_ms << " ms";
+      continue;
+    }
+    const std::vector<int> journaled = Journaled(journal);
+    const auto bytes = board.UserFile();
+    const auto before = board.Original();
+    for (std::size_t r = 0; r * kRecordBytes < bytes.size(); ++r) {
+      const bool changed = !std::equal(bytes.begin() + static_cast<long>(r * kRecordBytes),
+                                       bytes.begin() + static_cast<long>((r + 1) * kRecordBytes),
+                                       before.begin() + static_cast<long>(r * kRecordBytes));
+      if (changed) {
+        EXPECT_NE(std::find(journaled.begin(), journaled.end(), static_cast<int>(r)),
+                  journaled.end())
+            << "record " << r << " changed but is not in the journal, kill after " << after_ms;
+      }
+    }
+    const auto undo = RunHeadless({"--undo", journal}, board.path());
+    EXPECT_EQ(undo.status, 0) << after_ms << " ms: " << undo.err;
+    EXPECT_EQ(board.UserFile(), before) << "kill after " << after_ms << " ms";
+  }
+  {
+    Board board(Users(30));
+    std::optional<testing_support::LockHolder> node;
+    node.emplace(std::vector<std::string>{testing_support::LockHolderPath(), board.UserFilePath(),
+                                          "9", "60000"});
+    ASSERT_TRUE(node->locked());
+    const std::string journal = board.File("pass.jnl");
+    PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+    ASSERT_TRUE(pass.WaitForText("user 9")) << pass.Dump();
+    pass.ReadFor(300);
+    pass.Send("\x03");
+    EXPECT_EQ(pass.WaitExit().status, 255);
+    const std::string text = Text(ReadBytes(journal));
+    EXPECT_TRUE(text.ends_with("\nended 255\n")) << text;
+    EXPECT_EQ(Journaled(journal), (std::vector<int>{0, 3, 6}));
+    node.reset();
+    EXPECT_EQ(RunHeadless({"--undo", journal}, board.path()).status, 0);
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+}
+
+// A journal that cannot be written stops the pass before the record whose line failed, and
+// the told line names the journal.
+TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
+  if (access("/usr/bin/strace", X_OK) == 0) {
+    // A write of the journal refused at its third line, the second record's (a full disk).
+    Board board(Users(30));
+    const std::string journal = board.File("pass.jnl");
+    StartOptions options;
+    options.launcher = "/usr/bin/strace";
+    options.launcher_args = {"-o", "/dev/null",   "-P", journal,
+                             "-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=3"};
+    const auto result = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"},
+                                    board.path(), {}, -1, 60000, options);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_TRUE(testing_support::IsReport(result.out, 101)) << result.out;
+    EXPECT_EQ(result.err, "talquil: " + journal + ": No space left on device\n");
+    auto want = board.Original();
+    testing_support::PutPoints(want, 0, 500);
+    EXPECT_EQ(board.UserFile(), want) << "record 0 rewritten, record 3 not";
+  }
+  {
+    // ulimit -f in the header's second line: no record is touched.
+    Board board(Users(30));
+    const std::string journal = board.File("pass.jnl");
+    const auto result =
+        RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path(), {}, 30);
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+  if (geteuid() == 0) {
+    // A folder the operator may not write, with the program run as another user.
+    Board board(Users(30));
+    ASSERT_EQ(chmod(board.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0666), 0);
+    ASSERT_EQ(mkdir(board.File("locked").c_str(), 0555), 0);
+    StartOptions options;
+    options.as_nobody = true;
+    const std::string journal = board.File("locked/pass.jnl");
+    const auto result = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"},
+                                    board.path(), {}, -1, 60000, options);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.err, "talquil: " + journal + ": Permission denied\n");
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+}
+
+// Refused before any record is touched: a journal file that exists already (it is never
+// overwritten), and a damaged journal given to the undo; a journal whose user file is gone
+// ends with 2 and its told line.
+TEST(UndoTest, WhatIsRefusedBeforeAnyRecordIsTouched) {
+  Board board(Users(30));
+  const std::string journal = board.File("pass.jnl");
+  WriteBytes(journal, std::string("a sysop's notes\n"));
+  const auto exists =
+      RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+  EXPECT_EQ(exists.status, 80);
+  EXPECT_EQ(exists.err, "talquil: " + journal + ": File exists\n");
+  EXPECT_EQ(Text(ReadBytes(journal)), "a sysop's notes\n");
+  EXPECT_EQ(board.UserFile(), board.Original());
+
+  const std::string header = "talquil journal 1\nuser file " + board.UserFilePath() +
+                             "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n";
+  struct Case {
+    std::string text;
+    int line;
+  } damaged[] = {{"a sysop's notes\n", 1},
+                 {header + "record 0 -40 500 user 0\nrecord 3 x 500 user 3\n", 7},
+                 {header + "record 0 -40 500 user 0\nended 0\nrecord 3 -19 500 user 3\n", 8}};
+  for (const Case& c : damaged) {
+    auto bytes = board.Original();
+    testing_support::PutPoints(bytes, 0, 500);
+    WriteBytes(board.UserFilePath(), bytes);
+    const std::string name = board.File("damaged.jnl");
+    WriteBytes(name, c.text);
+    const auto undo = RunHeadless({"--undo", name}, board.path());
+    EXPECT_EQ(undo.status, 106) << c.text;
+    EXPECT_EQ(undo.err, "talquil: " + name + ": line " + std::to_string(c.line) +
+                            " does not read back as a journal's line: nothing was put back\n");
+    EXPECT_EQ(board.UserFile(), bytes) << c.text;
+  }
+
+  const std::string gone = board.File("gone.jnl");
+  WriteBytes(gone, "talquil journal 1\nuser file " + board.File("moved.lst") +
+                       "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n");
+  const auto undo = RunHeadless({"--undo", gone}, board.path());
+  EXPECT_EQ(undo.status, 2);
+  EXPECT_EQ(undo.err, "talquil: " + board.File("moved.lst") + ": No such file or directory\n");
+}
+
+}  // namespace
