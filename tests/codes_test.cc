@@ -30,10 +30,11 @@ TEST(IoCodeOfErrorTest, MapsTheHostsErrorNumbers) {
       {ERROR_NEGATIVE_SEEK, 25},      {ERROR_SEEK_ON_DEVICE, 25},
       {ERROR_DISK_FULL, 101},         {ERROR_HANDLE_DISK_FULL, 101},
       {ERROR_GEN_FAILURE, 162},       {ERROR_INVALID_PARAMETER, 162},
+      {ERROR_FILE_EXISTS, 80},        {ERROR_ALREADY_EXISTS, 80},
 #else
       {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},   {ENFILE, 4},
       {EACCES, 5},  {EPERM, 5},    {EROFS, 5},        {EISDIR, 5}, {EBADF, 6},    {ENOMEM, 8},
-      {ESPIPE, 25}, {ENOSPC, 101}, {EFBIG, 101},      {EIO, 162},  {EINVAL, 162},
+      {ESPIPE, 25}, {ENOSPC, 101}, {EFBIG, 101},      {EIO, 162},  {EINVAL, 162}, {EEXIST, 80},
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(IoCodeOfError(c.error), c.code) << c.error;

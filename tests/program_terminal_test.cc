@@ -75,6 +75,27 @@ TEST_P(EveryProgramTest, APassByteForByte) {
   }
 }
 
+// A pass that keeps a journal, then its undo: the user file as it was, byte for byte, on every
+// system (a journal written on one is read on the same one).
+TEST_P(EveryProgramTest, APassWithAJournalAndItsUndo) {
+  Board board({{"Ada Quill", 120, {{kZ, 1}}},
+               {"Bram Ledger", -40, {}},
+               {"Cleo Tally", 7, {{kZ, 9}}},
+               {"Dora Byte", 32000, {{kZ, 255}}}});
+  const std::string journal = board.File("pass.jnl");
+  {
+    PtySession pass({"--journal", journal, board.DataPath(), "Z", "-2"}, board.path(), p_.options);
+    EXPECT_EQ(pass.WaitExit(p_.wait_ms).status, 0);
+  }
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, -2));
+  const auto bytes = ReadBytes(journal);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("record 2 7 -2 Cleo Tally"), std::string::npos) << text;
+  PtySession undo({"--undo", journal}, board.path(), p_.options);
+  EXPECT_EQ(undo.WaitExit(p_.wait_ms).status, 0) << undo.Dump();
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // The configuration mode with its editing keys: Backspace erases a character, Ctrl-A the line,
 // and Ctrl-D takes the character last entered at the next position, from the line before.
 // (Ctrl-S is left out: wine leaves the terminal's flow control on, so it would stop output.)
