@@ -134,25 +134,62 @@ TEST_F(UserFileTest, AFileCutAtEveryPositionReadsItsWholeRecordsThenFails) {
   const std::string path = dir_.File("user.lst");
   const auto full = UserFileBytes({{"one", 1, {}}, {"two", 2, {}}, {"three", 3, {}}});
   for (std::size_t size = 0; size <= full.size(); ++size) {
-    const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<long>(size));
-    WriteBytes(path, cut);
-    HostFile host;
-    UserFile file(host);
-    file.Bind(path);
-    ASSERT_EQ(file.Open(), host::kOk);
-    std::size_t whole = 0;
-    UserRecord r;
-    host::IoCode code = host::kOk;
-    for (bool ended = false; code == host::kOk && !ended;) {
-      code = file.ReadRecord(r, ended);
-      if (code == host::kOk && !ended) ++whole;
+    for (const bool ahead : {false, true}) {
+      const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<long>(size));
+      WriteBytes(path, cut);
+      HostFile host;
+      UserFile file(host);
+      file.Bind(path);
+      ASSERT_EQ(file.Open(), host::kOk);
+      if (ahead) file.ReadAhead();
+      std::size_t whole = 0;
+      UserRecord r;
+      host::IoCode code = host::kOk;
+      for (bool ended = false; code == host::kOk && !ended;) {
+        code = file.ReadRecord(r, ended);
+        if (code == host::kOk && !ended) ++whole;
+      }
+      ASSERT_EQ(whole, size / testing_support::kRecordBytes) << size;
+      ASSERT_EQ(code, size % testing_support::kRecordBytes == 0 ? host::kOk : host::kPartialRecord)
+          << size;
+      ASSERT_EQ(file.Close(), host::kOk);
+      ASSERT_EQ(ReadBytes(path), cut) << size;
     }
-    ASSERT_EQ(whole, size / testing_support::kRecordBytes) << size;
-    ASSERT_EQ(code, size % testing_support::kRecordBytes == 0 ? host::kOk : host::kPartialRecord)
-        << size;
-    ASSERT_EQ(file.Close(), host::kOk);
-    ASSERT_EQ(ReadBytes(path), cut) << size;
   }
+}
+
+// Read a block at a time, the records come whole and in order across the blocks' ends, and
+// records appended meanwhile are read too, as without reading ahead.
+TEST_F(UserFileTest, ReadingAheadGivesEveryRecordAsItIs) {
+  const std::string path = dir_.File("user.lst");
+  std::vector<testing_support::FixtureUser> users;
+  for (int i = 0; i < 300; ++i) users.push_back({"user " + std::to_string(i), 0, {}});
+  const auto all = UserFileBytes(users);
+  const auto first = static_cast<long>(200 * testing_support::kRecordBytes);
+  WriteBytes(path, std::vector<std::uint8_t>(all.begin(), all.begin() + first));
+  // Reads that give odd amounts, as a file being written gives them, so that records stand
+  // across the ends of what each read gave.
+  struct OddReads final : testing_support::ForwardingFile {
+    host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+      return file_.Read(into.first(std::min<std::size_t>(into.size(), 1000 + 777 * (++reads % 7))),
+                        got);
+    }
+    int reads = 0;
+  } host;
+  UserFile file(host);
+  file.Bind(path);
+  ASSERT_EQ(file.Open(host::FileAccess::kRead), host::kOk);
+  file.ReadAhead();
+  UserRecord r;
+  int n = 0;
+  for (bool ended = false;; ++n) {
+    ASSERT_EQ(file.ReadRecord(r, ended), host::kOk) << n;
+    if (ended) break;
+    EXPECT_EQ(r.Name(), "user " + std::to_string(n));
+    if (n == 150) WriteBytes(path, all);  // the board adds 100 users
+  }
+  EXPECT_EQ(n, 300);
+  EXPECT_EQ(file.Close(), host::kOk);
 }
 
 TEST_F(UserFileTest, OpenFailures) {

@@ -102,6 +102,7 @@ int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::i
 
   options.pause_ms = 0;
   options.progress = false;
+  options.read_ahead = true;
   RunWalk(std::string(data_path) + "user.lst", file, preview, options);
   return 0;
 }

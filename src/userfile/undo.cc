@@ -127,6 +127,7 @@ int UndoPass(const std::string& journal_name, host::File& file) {
   options.unit = kUnit;
   options.pause_ms = 0;
   options.progress = false;
+  options.read_ahead = true;
   RunWalk(journal.header.user_file, file, undo, options);
   return undo.all_back() ? 0 : kSomeKept;
 }

@@ -2,6 +2,7 @@
 
 #include "userfile/user_file.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -46,6 +47,7 @@ IoCode UserFile::ReadRecord(UserRecord& record, bool& ended) {
   ended = false;
   if (!file_.IsOpen()) return host::kFileNotOpen;
   if (no_positions_ != kOk) return no_positions_;
+  if (read_ahead_) return ReadRecordAhead(record, ended);
   std::size_t have = 0;
   while (have < kRecordSize) {
     std::size_t got = 0;
@@ -66,10 +68,38 @@ IoCode UserFile::ReadRecord(UserRecord& record, bool& ended) {
   return kOk;
 }
 
+IoCode UserFile::ReadRecordAhead(UserRecord& record, bool& ended) {
+  // A block of records at a time, about what cat reads; what is left of a record at a block's
+  // end moves to the front.
+  constexpr std::size_t kBlock = 55 * kRecordSize;
+  if (ahead_.size() != kBlock) ahead_.resize(kBlock);
+  while (ahead_end_ - ahead_at_ < kRecordSize) {
+    const std::size_t have = ahead_end_ - ahead_at_;
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_at_), have, ahead_.begin());
+    ahead_at_ = 0;
+    ahead_end_ = have;
+    std::size_t got = 0;
+    const IoCode code = file_.Read(std::span(ahead_).subspan(have), got);
+    if (code != kOk) return code;
+    ahead_end_ += got;
+    if (got == 0) {
+      ended = have == 0;
+      return ended ? kOk : host::kPartialRecord;
+    }
+  }
+  std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_at_), kRecordSize,
+              record.bytes.begin());
+  ahead_at_ += kRecordSize;
+  position_ += static_cast<std::int64_t>(kRecordSize);
+  return kOk;
+}
+
 IoCode UserFile::SeekRecord(std::int64_t n) {
   if (!file_.IsOpen()) return host::kFileNotOpen;
   if (const IoCode code = file_.Seek(OffsetOf(n)); code != kOk) return code;
   position_ = OffsetOf(n);
+  ahead_at_ = 0;
+  ahead_end_ = 0;
   return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/codes.h"
 #include "host/file.h"
@@ -46,6 +47,10 @@ class UserFile {
   /// locked where locks bar reads (Windows) gives host::kLockViolation, the position left at
   /// its start so that the read can be tried again.
   [[nodiscard]] host::IoCode ReadRecord(UserRecord& record, bool& ended);
+  /// From here on ReadRecord reads many records at a time, for a walk nobody watches (a
+  /// preview, an undo): a record is then read up to a block's worth of records before it is
+  /// handed over. A pass reads each record when it comes to it.
+  void ReadAhead() { read_ahead_ = true; }
   /// Moves to the start of record `n`; past the end is allowed, and reads nothing there.
   [[nodiscard]] host::IoCode SeekRecord(std::int64_t n);
   /// What a rewrite does to a record: edits the copy just re-read from the file, and says
@@ -68,6 +73,7 @@ class UserFile {
   [[nodiscard]] host::IoCode Close();
 
  private:
+  [[nodiscard]] host::IoCode ReadRecordAhead(UserRecord& record, bool& ended);
   [[nodiscard]] host::IoCode RewriteLocked(std::int64_t offset, const RecordChange& change,
                                            UserRecord& record, bool& undo_failed);
 
@@ -78,6 +84,11 @@ class UserFile {
   std::int64_t position_ = 0;
   // The code a user file without positions gives at its first read.
   host::IoCode no_positions_ = host::kOk;
+  // Read ahead: the bytes read past the record handed over last, from ahead_at_ to ahead_end_.
+  bool read_ahead_ = false;
+  std::vector<std::uint8_t> ahead_;
+  std::size_t ahead_at_ = 0;
+  std::size_t ahead_end_ = 0;
 };
 
 }  // namespace userfile

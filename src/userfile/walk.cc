@@ -109,6 +109,7 @@ void RunWalk(const std::string& name, host::File& file, RecordStep& step,
   users.Bind(name);
   ending::AboutFile(name);
   ending::CheckIo(users.Open(options.access), options.unit);
+  if (options.read_ahead) users.ReadAhead();
 
   // A long walk shows how far it has got; a file whose size cannot be had shows nothing.
   std::int64_t records = 0;

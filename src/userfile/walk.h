@@ -55,6 +55,8 @@ struct WalkOptions {
   std::uint16_t pause_ms = 10;
   /// Whether a long walk shows its progress on row 16.
   bool progress = true;
+  /// Whether records are read a block at a time, for a walk nobody watches.
+  bool read_ahead = false;
 };
 
 /// The whole walk over the user file `name`, kept in `file`: opened, walked with `step`,
