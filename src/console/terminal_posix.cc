@@ -313,7 +313,9 @@ std::unique_ptr<Terminal> OpenSystemTerminal() {
 }
 
 std::optional<Charset> StreamCharset() {
-  return LocaleCharset();
+  // Asked for every name of a preview: the locale is looked at once.
+  static const Charset charset = LocaleCharset();
+  return charset;
 }
 
 }  // namespace console
