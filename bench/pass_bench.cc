@@ -9,6 +9,7 @@
 //   pass_bench [RUNS]          the whole table
 //   pass_bench 1 bytes         only the bytes per record, for working on the renderer
 //   pass_bench 1 progress      only what the progress row of a long pass costs in bytes
+//   pass_bench 1 journal       what a journal costs in system calls, and a preview's time
 
 #include <fcntl.h>
 #include <poll.h>
@@ -163,7 +164,8 @@ double Median(std::vector<double> v) {
 enum class Program { kFloorLoop, kTalquil, kNcursesPeer };
 
 std::vector<std::string> PassArgv(Program program, const testing_support::TempDir& dir,
-                                  const std::string& flag) {
+                                  const std::string& flag,
+                                  const std::vector<std::string>& options = {}) {
   switch (program) {
     case Program::kFloorLoop:
       return {FLOOR_LOOP_PATH, dir.File("user.lst")};
@@ -172,7 +174,10 @@ std::vector<std::string> PassArgv(Program program, const testing_support::TempDi
     case Program::kTalquil:
       break;
   }
-  return {testing_support::TalquilPath(), dir.path() + "/", flag, "500"};
+  std::vector<std::string> argv = {testing_support::TalquilPath()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {dir.path() + "/", flag, "500"});
+  return argv;
 }
 
 struct Pass {
@@ -233,7 +238,8 @@ struct Counts {
   double instructions = -1;
 };
 
-Counts CountPerRecord(Program program, BoardKind kind, const std::string& flag = "Z") {
+Counts CountPerRecord(Program program, BoardKind kind, const std::string& flag = "Z",
+                      bool journal = false) {
   constexpr int kShort = 10;
   constexpr int kLong = 300;
   double syscalls[2] = {-1, -1};
@@ -241,7 +247,12 @@ Counts CountPerRecord(Program program, BoardKind kind, const std::string& flag =
   for (int k = 0; k < 2; ++k) {
     testing_support::TempDir dir;
     WriteUsers(dir, k == 0 ? kShort : kLong, kind);
-    const std::vector<std::string> pass = PassArgv(program, dir, flag);
+    // Each run keeps a journal of its own: a journal is never overwritten.
+    const auto with = [&dir, journal](const std::string& name) {
+      return journal ? std::vector<std::string>{"--journal", dir.File(name)}
+                     : std::vector<std::string>{};
+    };
+    const std::vector<std::string> pass = PassArgv(program, dir, flag, with("traced.jnl"));
     std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-c", "-o", dir.File("calls")};
     traced.insert(traced.end(), pass.begin(), pass.end());
     if (access(traced[0].c_str(), X_OK) == 0) {
@@ -260,7 +271,8 @@ Counts CountPerRecord(Program program, BoardKind kind, const std::string& flag =
     std::vector<std::string> counted = {"/usr/bin/valgrind", "--tool=callgrind",
                                         "--callgrind-out-file=/dev/null",
                                         "--log-file=" + dir.File("instructions")};
-    counted.insert(counted.end(), pass.begin(), pass.end());
+    const std::vector<std::string> counted_pass = PassArgv(program, dir, flag, with("counted.jnl"));
+    counted.insert(counted.end(), counted_pass.begin(), counted_pass.end());
     if (access(counted[0].c_str(), X_OK) == 0) {
       RunOnTerminal(counted, dir.path(), 80, 25);
       const std::string text = FileText(dir.File("instructions"));
@@ -306,6 +318,38 @@ void PrintProgressRowBytes() {
       with_row.bytes, without.bytes, more, Met(more <= 2));
 }
 
+// What a journal costs a pass in system calls, and a preview of a 50,000-record board against
+// reading the same file with cat, side by side in one run (medians of 5).
+void PrintJournalAndPreview() {
+  const Counts plain = CountPerRecord(Program::kTalquil, BoardKind::kAllFlagged);
+  const Counts kept = CountPerRecord(Program::kTalquil, BoardKind::kAllFlagged, "Z", true);
+  std::printf(
+      "| system calls per record, every record rewritten, without / with --journal | %.2f / "
+      "%.2f | at most 1 more | %s |\n",
+      plain.syscalls, kept.syscalls,
+      Met(plain.syscalls >= 0 && kept.syscalls <= plain.syscalls + 1.01));
+  testing_support::TempDir dir;
+  WriteUsers(dir, 50000);
+  std::vector<double> cat_ms;
+  std::vector<double> preview_ms;
+  for (int round = 0; round < 5; ++round) {
+    const auto timed = [&dir](const std::string& command) {
+      const auto start = Clock::now();
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    cat_ms.push_back(timed("cat " + dir.File("user.lst") + " >/dev/null"));
+    preview_ms.push_back(timed(testing_support::TalquilPath() + " --dry-run " + dir.path() +
+                               "/ Z 500 >/dev/null </dev/null"));
+  }
+  const double cat = Median(cat_ms);
+  const double preview = Median(preview_ms);
+  std::printf(
+      "| a preview of 50,000 records / cat of the same file | %.1f ms / %.1f ms (%.2f x) | at "
+      "most 3 x | %s |\n",
+      preview, cat, preview / cat, Met(preview <= 3 * cat));
+}
+
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
   const bool have_peer = std::string(NCURSES_PEER_PATH).size() > 0;
@@ -319,6 +363,10 @@ int main(int argc, char** argv) {
       const Pass peer = MeasurePass(Program::kNcursesPeer, 1, 80, 25, 200, "Z", BoardKind::kVaried);
       std::printf("the ncurses peer on the varied board: %.1f\n", peer.bytes);
     }
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "journal") {
+    PrintJournalAndPreview();
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "progress") {
