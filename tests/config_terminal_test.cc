@@ -515,11 +515,19 @@ TEST(ConfigModeTest, HeadlessFailedAnswersAreToldOnStandardError) {
   const auto result = RunHeadless({"-c"}, dir.path(), "board/\nZ\n500\n");
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kPathMessage + "\n" + kPathMessage + "\n" + kPathMessage + "\n" + ended);
+  // Each names its question and the answer as read: every later answer went to question 1.
+  const std::string path = "talquil: answer 1 (the data path), ";
+  EXPECT_EQ(result.err, path + "\"board/\": " + kPathMessage + "\n" + path + "\"Z\": " +
+                            kPathMessage + "\n" + path + "\"500\": " + kPathMessage + "\n" + ended);
   EXPECT_TRUE(testing_support::ListDir(dir.path()).empty());
   const auto second = RunHeadless({"-c"}, dir.path(), "/srv/\nZZ\nZ\n40000\n7\n");
   EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.err, kFlagMessage + "\n" + kPointsMessage + "\n");
+  EXPECT_EQ(second.err, "talquil: answer 2 (the flag), \"ZZ\": " + kFlagMessage +
+                            "\ntalquil: answer 3 (the points), \"40000\": " + kPointsMessage +
+                            "\n");
+  // An answer is shown as it was typed, from the PC character set it is kept in.
+  const auto typed = RunHeadless({"-c"}, dir.path(), "G\xc3\xbcnter/\n/srv/\nZ\n5\n");
+  EXPECT_EQ(typed.err, path + "\"G\xc3\xbcnter/\": " + kPathMessage + "\n");
   TempDir other;
   PtySession s({"-c"}, other.path());
   ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt)));

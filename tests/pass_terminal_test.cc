@@ -460,9 +460,12 @@ TEST(PassTest, TheProgressRowIsErasedAtEveryEnding) {
     EXPECT_EQ(s.Text(10, 13, 17), "User New Ftps  : ") << c.what;
     if (c.ending == kBreak) {
       EXPECT_EQ(s.Row(14), "^C") << c.what << "\n" << s.Dump();
-    } else {
+    } else if (c.status == 0) {
       EXPECT_EQ(s.cursor_column(), 1) << c.what;
       EXPECT_EQ(s.cursor_row(), 14) << c.what;
+    } else {
+      // The failure's told line comes below the screen, where the cursor stood.
+      EXPECT_TRUE(s.Row(14).starts_with("talquil: ")) << c.what << "\n" << s.Dump();
     }
     if (c.status != 0 && c.status != 255) {
       EXPECT_TRUE(IsReport(result.out, c.status)) << c.what << ": " << result.out;

@@ -460,7 +460,8 @@ TEST(SafetyTest, HeadlessAFailureNamesItsFileOnStandardError) {
         case kNoSeparator:
           args[0].pop_back();
           file = args[0] + "user.lst";
-          reason = "No such file or directory";
+          // The path with its separator names the user file: the line asks if it is meant.
+          reason = "No such file or directory (is the data path " + board.DataPath() + " ?)";
           break;
         case kNoFolder:
           args[0] += "nowhere/";
@@ -496,7 +497,9 @@ TEST(SafetyTest, HeadlessAFailureNamesItsFileOnStandardError) {
         const auto result = s.WaitExit();
         EXPECT_EQ(result.status, c.code) << c.what << " on a terminal";
         EXPECT_TRUE(testing_support::IsReport(result.out, c.code)) << c.what << ": " << result.out;
-        EXPECT_EQ(s.raw().find("talquil:"), std::string::npos) << c.what << " on a terminal";
+        // On a terminal the same line, once the terminal was given back, below the report.
+        EXPECT_TRUE(testing_support::ToldLast(s.raw(), "talquil: " + file + ": " + reason))
+            << c.what;
       } else {
         const auto result = RunHeadless(args, board.path(), input);
         EXPECT_EQ(result.status, c.code) << c.what;

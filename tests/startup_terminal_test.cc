@@ -29,7 +29,9 @@ void ExpectBanner(const PtySession& s) {
   ExpectShown(s, 1, 1, kBanner, 14, false);
 }
 
-void ExpectUsageScreen(PtySession& s) {
+// The usage screen, as ever, then `told` below it on row 15, where the program left the
+// cursor when it gave the terminal back: why the screen came.
+void ExpectUsageScreen(PtySession& s, const std::string& told, int columns = 80) {
   const auto result = s.WaitExit();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "") << "nothing on standard output";
@@ -37,51 +39,78 @@ void ExpectUsageScreen(PtySession& s) {
   ExpectShown(s, 11, 10, "Error! Cfgfile not found, so you must enter the parameters!", 12, true);
   ExpectShown(s, 20, 12, "Usage : TALQUIL pathtodata flag filepoints", 15, false);
   ExpectShown(s, 18, 14, "Example : TALQUIL C:\\QRX\\DATA\\ Z 32000", 9, false);
-  for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15}) EXPECT_EQ(s.Row(row), "") << row;
-  EXPECT_EQ(s.cursor_column(), 1);
-  EXPECT_EQ(s.cursor_row(), 15);
+  for (int row : {2, 3, 4, 5, 6, 7, 8, 9, 11, 13}) EXPECT_EQ(s.Row(row), "") << row;
+  EXPECT_EQ(s.Row(15), told.substr(0, static_cast<std::size_t>(columns)));
+  EXPECT_TRUE(testing_support::ToldLast(s.raw(), told));
   EXPECT_TRUE(s.EchoAndLineModeOn()) << "the terminal is given back as it was";
+}
+
+std::string NotFoundHere(const std::string& folder) {
+  return "talquil: tallyq.cfg: not found in " + folder + " (the current folder)";
+}
+
+std::string TooFew(const char* given) {
+  return std::string("talquil: ") + given +
+         ": give DATAPATH FLAG POINTS, or none to use tallyq.cfg";
 }
 
 TEST(StartupTest, NoArgumentsAndNoSettingsFileShowTheUsageScreen) {
   testing_support::TempDir dir;
   PtySession s({}, dir.path());
-  ExpectUsageScreen(s);
+  ExpectUsageScreen(s, NotFoundHere(dir.path()));
 }
 
 // With one or two arguments, or a first argument that only looks like the switch, the
 // settings file is never consulted, even though it is valid and would lead to the pass.
 TEST(StartupTest, IncompleteCommandLinesShowTheUsageScreenWithoutTheSettingsFile) {
-  const std::vector<std::vector<std::string>> lines = {
-      {"/srv/board/"}, {"/srv/board/", "Z"}, {"-cx"}, {"/c"}, {"-cC"}, {"x", "Z", ""}};
-  for (const auto& args : lines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* given;
+  } cases[] = {{{"/srv/board/"}, "1 argument given"},
+               {{"/srv/board/", "Z"}, "2 arguments given"},
+               {{"-cx"}, "1 argument given"},
+               {{"/c"}, "1 argument given"},
+               {{"-cC"}, "1 argument given"},
+               {{"x", "Z", ""}, "POINTS, the third argument, is empty"}};
+  for (const Case& c : cases) {
     Board board(kUsers);
     board.WriteSettings(board.DataPath(), "Z", "99");
-    PtySession s(args, board.path());
-    ExpectUsageScreen(s);
-    EXPECT_EQ(board.UserFile(), board.Original()) << args[0];
+    PtySession s(c.args, board.path());
+    ExpectUsageScreen(s, TooFew(c.given));
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.args[0];
+    const auto headless = testing_support::RunHeadless(c.args, board.path());
+    EXPECT_TRUE(headless.err.ends_with(TooFew(c.given) + "\n")) << headless.err;
   }
 }
 
 TEST(StartupTest, AScreenOfAnotherSizeIsUsedAsItIs) {
   testing_support::TempDir dir;
   PtySession s({}, dir.path(), 100, 30);
-  ExpectUsageScreen(s);
+  ExpectUsageScreen(s, NotFoundHere(dir.path()), 100);
 }
 
-void ExpectNotANumber(PtySession& s, const std::string& points_text) {
+// The not-a-number screen; `told`, when given, below it from row 11, where the program left
+// the cursor.
+void ExpectNotANumber(PtySession& s, const std::string& points_text, const std::string& told = {}) {
   const auto result = s.WaitExit();
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   const std::string line = "Sorry, but " + points_text + " is not a number!";
   ExpectShown(s, 10, 10, line, 12, true);
+  const int told_rows = told.empty() ? 0 : static_cast<int>((told.size() + 79) / 80);
   for (int row = 1; row <= 25; ++row) {
-    if (row != 10) {
+    if (row != 10 && (row < 11 || row >= 11 + told_rows)) {
       EXPECT_EQ(s.Row(row), "") << "the screen was cleared: row " << row;
     }
   }
-  EXPECT_EQ(s.cursor_column(), 1);
-  EXPECT_EQ(s.cursor_row(), 11);
+  if (told.empty()) {
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(s.cursor_row(), 11);
+    EXPECT_EQ(s.raw().find("talquil: "), std::string::npos);
+  } else {
+    EXPECT_EQ(s.Row(11), told.substr(0, 80));
+    EXPECT_TRUE(testing_support::ToldLast(s.raw(), told));
+  }
 }
 
 TEST(StartupTest, APointsTextThatIsNoNumberOrDoesNotFitShowsTheNotANumberScreen) {
@@ -105,7 +134,9 @@ TEST(StartupTest, SettingsFileWithLineFeedsOnlyIsOneLongLine) {
   Board board(kUsers);
   testing_support::WriteBytes(board.File("tallyq.cfg"), board.DataPath() + "\nZ\n5\n");
   PtySession s({}, board.path());
-  ExpectNotANumber(s, "");
+  ExpectNotANumber(s, "",
+                   "talquil: tallyq.cfg: its lines end with LF alone; the settings file's lines "
+                   "must end with CR LF");
 }
 
 // Without a terminal (cron, a script) nobody sees the screen, so an operator's mistake is
@@ -125,13 +156,16 @@ TEST(StartupTest, HeadlessTheMistakesAreToldOnStandardError) {
     std::string settings = "";  // a settings file of these bytes, when not empty
   } cases[] = {
       {{"/srv/bbs/data/", "Z", "5OO"}, "Sorry, but 5OO is not a number!\n"},
-      {{"/srv/bbs/data/", "Z", ""}, usage},
-      {{"/srv/bbs/data/", "Z"}, usage},
-      {{}, usage},
+      {{"/srv/bbs/data/", "Z", ""}, usage + TooFew("POINTS, the third argument, is empty") + "\n"},
+      {{"/srv/bbs/data/", "Z"}, usage + TooFew("2 arguments given") + "\n"},
+      {{}, usage + NotFoundHere("@") + "\n"},
       {{}, lf_settings, "/srv/bbs/data/\nZ\n500\n"},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     Board board(kUsers);
+    if (const std::size_t at = c.err.find("@"); at != std::string::npos) {
+      c.err.replace(at, 1, board.path());
+    }
     if (!c.settings.empty()) testing_support::WriteBytes(board.File("tallyq.cfg"), c.settings);
     const auto result = testing_support::RunHeadless(c.args, board.path());
     const std::string what = c.args.empty() ? "no arguments" : c.args.back();
@@ -151,14 +185,20 @@ TEST(StartupTest, HeadlessTheMistakesAreToldOnStandardError) {
     EXPECT_EQ(board.UserFile(), board.Original());
   }
   for (const bool no_flag : {true, false}) {
-    // On a terminal the screens say it all, and standard error stays empty.
+    // On a terminal the same told lines come once the terminal is given back, below the
+    // screen; the screen's own text is not told again.
     Board board(kUsers);
     testing_support::WriteBytes(board.File("tallyq.cfg"), std::string("/x/\nZ\n500\n"));
     std::vector<std::string> args;
     if (no_flag) args = {board.DataPath(), "ZZ", "5"};
     PtySession s(args, board.path());
     EXPECT_EQ(s.WaitExit().status, 0);
-    EXPECT_EQ(s.raw().find("talquil:"), std::string::npos) << s.Dump();
+    EXPECT_TRUE(testing_support::ToldLast(
+        s.raw(), no_flag ? "talquil: the flag \"ZZ\" names no letter flag (A to Z): nobody was "
+                           "granted any file points"
+                         : "talquil: tallyq.cfg: its lines end with LF alone; the settings "
+                           "file's lines must end with CR LF"))
+        << s.Dump();
   }
   {
     // A run whose settings are whole tells nothing.

@@ -135,6 +135,39 @@ TEST(ToldLinesTest, HeadlessOnATerminalNoControlByteReachesIt) {
   }
 }
 
+// The data path's missing separator, the commonest mistake: where the path with it names a
+// user file, the told line asks whether it is meant; where that names nothing, it does not.
+TEST(ToldLinesTest, AMissingSeparatorIsHintedAtWhereThatNamesAUserFile) {
+  Board board(kUsers);
+  std::string path = board.DataPath();
+  path.pop_back();
+  const auto hinted = RunHeadless({path, "Z", "5"}, board.path());
+  EXPECT_EQ(hinted.status, 2);
+  EXPECT_EQ(hinted.err, "talquil: " + path + "user.lst: No such file or directory (is the data " +
+                            "path " + board.DataPath() + " ?)\n");
+  const auto plain = RunHeadless({board.DataPath() + "nothing", "Z", "5"}, board.path());
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_EQ(plain.err,
+            "talquil: " + board.DataPath() + "nothinguser.lst: No such file or directory\n");
+  const auto preview = RunHeadless({"-n", path, "Z", "5"}, board.path());
+  EXPECT_EQ(preview.err, hinted.err) << "a preview tells as a pass does";
+}
+
+// A break writes no told line, not even one held for the ending (here the LF note, whose
+// flag line "Z" and LF names no flag, so the pass runs on).
+TEST(ToldLinesTest, ABreakWritesNoToldLine) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 300; ++i) users.push_back({"user " + std::to_string(i), 0, {{kZ, 1}}});
+  Board board(users);
+  WriteBytes(board.File("tallyq.cfg"), board.DataPath() + "\r\nZ\n\r\n5\r\n");
+  PtySession s({}, board.path());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Send("\x03");
+  EXPECT_EQ(s.WaitExit().status, 255);
+  EXPECT_EQ(s.raw().find("talquil: "), std::string::npos) << s.Dump();
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // Cron mails both streams together: the cause comes before the report it explains.
 TEST(ToldLinesTest, TheCauseComesBeforeTheReport) {
   Board board(kUsers);

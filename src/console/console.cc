@@ -48,6 +48,9 @@ struct ConsoleState {
 // What AtEveryEnding was given, run once by StopConsole.
 std::vector<std::function<void(int)>> g_at_the_ending;
 
+// Told lines held while a terminal shows the screen, written once it is given back.
+std::string g_held_told;
+
 std::optional<ConsoleState> g_console;
 
 ConsoleState& Get() {
@@ -182,6 +185,27 @@ void AnswerBreak() {
 
 bool ScreenShown() {
   return g_console && g_console->terminal->ShowsScreen();
+}
+
+std::string ToldLine(std::string_view what) {
+  std::string line = "talquil: ";
+  line.append(what);
+  return line;
+}
+
+void Tell(std::string_view what) {
+  const std::string line = ToldLine(what).append(host::kPlainLineEnd);
+  if (ScreenShown()) {
+    g_held_told.append(line);
+  } else {
+    host::WriteStandardError(line);
+  }
+}
+
+void WriteHeldTold() {
+  if (g_held_told.empty()) return;
+  host::WriteStandardError(g_held_told);
+  g_held_told.clear();
 }
 
 void TellWhenHeadless(std::initializer_list<std::string_view> lines) {

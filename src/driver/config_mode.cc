@@ -13,7 +13,6 @@
 #include "driver/settings_file.h"
 #include "ending/ending.h"
 #include "host/file.h"
-#include "host/process.h"
 
 namespace driver {
 namespace {
@@ -31,15 +30,16 @@ struct Question {
   std::string_view prompt;
   bool (*passes)(const std::string&);
   std::string_view message;
+  std::string_view what;  // what the answer is, as a told line names it
 };
 
 constexpr std::array<Question, 3> kQuestions = {{
     {"Enter the path to the data files. e.g. C:\\QRX\\DATA\\ : ", PathAnswerPasses,
-     "Invalid Format! Please enter like C:\\QRX\\DATA\\"},
+     "Invalid Format! Please enter like C:\\QRX\\DATA\\", "the data path"},
     {"Enter the FLAG (Do not enter number(s)!) : ", FlagAnswerPasses,
-     "Invalid Format! Please enter ONE CHARACTER (A-Z) : "},
+     "Invalid Format! Please enter ONE CHARACTER (A-Z) : ", "the flag"},
     {"Enter the # of filepoints : ", PointsAnswerPasses,
-     "Invalid Format! Please enter a NUMBER up to 32000"},
+     "Invalid Format! Please enter a NUMBER up to 32000", "the points"},
 }};
 
 void ShowModeTitle() {
@@ -83,8 +83,8 @@ int RunConfigMode() {
 
   ShowModeTitle();
   Line();
-  console::NoteForTheEndOfInput(
-      "talquil: the answers ended before all three had passed; no settings file was written");
+  console::NoteForTheEndOfInput(console::ToldLine(
+      "the answers ended before all three had passed; no settings file was written"));
   for (std::size_t k = 0; k < kQuestions.size(); ++k) {
     const Question& q = kQuestions[k];
     std::string& answer = answers[k];
@@ -100,8 +100,11 @@ int RunConfigMode() {
       if (!console::LineReadWhole() || !q.passes(answer)) {
         SetTextColor(console::kBlinkingLightRed);
         Line(q.message);
-        // Piped answers: nobody sees the screen, so the message is told on standard error.
-        console::TellWhenHeadless({q.message});
+        // Piped answers: nobody sees the screen, so the message is told on standard error,
+        // naming the question and the answer as read, since later answers then go to it.
+        console::TellWhenHeadless({console::ToldLine(
+            "answer " + std::to_string(k + 1) + " (" + std::string(q.what) + "), \"" +
+            console::PlainTextOf(answer) + "\": " + std::string(q.message))});
         answer = kWrong;
       }
     } while (answer == kWrong);

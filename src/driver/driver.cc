@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "driver/config_mode.h"
 #include "driver/parse_number.h"
 #include "driver/screens.h"
@@ -102,6 +103,26 @@ Options LeadingOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
+// Why the settings file did not open, and where it was looked for: cron's current folder is
+// the home folder unless the job changes it.
+std::string WhyNoSettingsFile() {
+  const std::string reason = host::RefusalMessage();
+  const host::FileFacts facts = host::InspectFile(kSettingsFileName);
+  const std::string folder = console::Escaped(host::FullPath("."));
+  std::string what = std::string(kSettingsFileName) + ": ";
+  if (!facts.exists) return what + "not found in " + folder + " (the current folder)";
+  what.append(facts.directory ? "a folder, not a settings file"
+              : reason.empty() ? "cannot be opened"
+                               : reason);
+  return what + " (in " + folder + ", the current folder)";
+}
+
+std::string WhyTooFewArguments(std::size_t given) {
+  const std::string give = "give DATAPATH FLAG POINTS, or none to use tallyq.cfg";
+  if (given >= 3) return "POINTS, the third argument, is empty: " + give;
+  return std::to_string(given) + (given == 1 ? " argument" : " arguments") + " given: " + give;
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& all_arguments) {
@@ -134,7 +155,13 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
   ConfigLines lines;
   const bool use_config_file = first.empty() && ReadSettingsFile(lines);
   if (!use_config_file) {
-    if (argument(3).empty()) return UsageScreen();
+    if (argument(3).empty()) {
+      const int status = UsageScreen();
+      // The screen says that the settings file was not found, also where it was not looked
+      // for: the told line says which it was.
+      console::Tell(first.empty() ? WhyNoSettingsFile() : WhyTooFewArguments(arguments.size()));
+      return status;
+    }
     lines = {first, argument(2), argument(3)};
   }
 

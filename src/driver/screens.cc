@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/escaped.h"
 #include "ending/ending.h"
-#include "host/process.h"
 
 namespace driver {
 namespace {

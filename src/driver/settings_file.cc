@@ -158,15 +158,15 @@ bool ReadSettingsFile(ConfigLines& lines) {
     ending::CheckIo(bytes.failed(), ending::Unit::kSettingsFile);
   }
   // A settings file written by an editor with LF line ends reads as one long line, and one
-  // made with echo has an LF at the end of its last line; from cron the screens that follow
-  // are unseen, so the reason is told.
+  // made with echo has an LF at the end of its last line; the screens that follow would not
+  // say why, so the reason is told.
   const bool lf_in_a_line = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find('\n') != std::string::npos;
   });
   if (lf_in_a_line) {
-    console::TellWhenHeadless(
-        {"talquil: tallyq.cfg: its lines end with LF alone; the settings "
-         "file's lines must end with CR LF"});
+    console::Tell(
+        "tallyq.cfg: its lines end with LF alone; the settings file's lines must end with CR "
+        "LF");
   }
   return true;
 }

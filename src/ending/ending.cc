@@ -43,12 +43,13 @@ std::string ReasonFor(host::IoCode code) {
   return "error " + std::to_string(code);
 }
 
-// Headless, the failure is told on standard error too, naming its file.
+// The failure is told on standard error too, naming its file: headless before the report,
+// on a terminal below it, once the terminal is given back.
 void TellOnStandardError(host::IoCode code) {
-  std::string line = "talquil: ";
-  if (!about_file.empty()) line.append(console::Escaped(about_file)).append(": ");
-  line.append(ReasonFor(code));
-  console::TellWhenHeadless({line});
+  std::string what;
+  if (!about_file.empty()) what.append(console::Escaped(about_file)).append(": ");
+  what.append(ReasonFor(code));
+  console::Tell(what);
 }
 
 // Where the last check that passed stands: the place an escaping allocation failure is told.
@@ -82,6 +83,7 @@ void CheckIo(host::IoCode code, Unit unit, Place where) {
 
 void EndProgram(int status) {
   console::StopConsole(status);
+  console::WriteHeldTold();
   host::EndProcess(status);
 }
 
@@ -90,6 +92,7 @@ void RunErrorReport(host::IoCode code, Unit unit, int line) {
   // A report that cannot be written has nowhere else to go; its status still tells.
   (void)host::WriteStandardOutput(FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
                                                        static_cast<std::uint16_t>(line)));
+  console::WriteHeldTold();
   host::EndProcess(code);
 }
 

@@ -70,10 +70,8 @@ RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {
 void PointsGrant::Done() {
   // From cron a flag that names no flag would grant nothing night after night, unheard of.
   if (NamesAFlag()) return;
-  std::string line = "talquil: the flag \"";
-  line.append(console::Escaped(flag_text_))
-      .append("\" names no letter flag (A to Z): nobody was granted any file points");
-  console::TellWhenHeadless({line});
+  console::Tell("the flag \"" + console::Escaped(flag_text_) +
+                "\" names no letter flag (A to Z): nobody was granted any file points");
 }
 
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
@@ -91,7 +89,9 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
     console::AtEveryEnding([journal](int status) { journal->End(status); });
     grant.KeepJournal(journal.get(), journal_name);
   }
-  RunWalk(name, file, grant, {});
+  WalkOptions options;
+  options.data_path = std::string(data_path);
+  RunWalk(name, file, grant, options);
   journal->End(0);
   return 0;
 }

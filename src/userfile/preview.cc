@@ -57,8 +57,8 @@ class Preview final : public RecordStep {
         .append(host::kPlainLineEnd);
     WriteHeld();
     if (flag_number_ == 0) {
-      console::TellWhenHeadless({"talquil: the flag \"" + console::Escaped(flag_text_) +
-                                 "\" names no letter flag (A to Z): nobody has it"});
+      console::Tell("the flag \"" + console::Escaped(flag_text_) +
+                    "\" names no letter flag (A to Z): nobody has it");
     }
   }
   /// The lines held so far, for an ending that comes before Done.
@@ -103,6 +103,7 @@ int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::i
   options.pause_ms = 0;
   options.progress = false;
   options.read_ahead = true;
+  options.data_path = std::string(data_path);
   RunWalk(std::string(data_path) + "user.lst", file, preview, options);
   return 0;
 }

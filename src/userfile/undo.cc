@@ -102,8 +102,8 @@ class Undo final : public RecordStep {
  private:
   void Kept(const JournalEntry& entry, const std::string& why) {
     ++kept_;
-    console::TellWhenHeadless({"talquil: record " + std::to_string(entry.record) + " (" +
-                               console::PlainTextOf(entry.name) + "): " + why + ": kept"});
+    console::Tell("record " + std::to_string(entry.record) + " (" +
+                  console::PlainTextOf(entry.name) + "): " + why + ": kept");
   }
 
   std::map<std::int64_t, JournalEntry> entries_;

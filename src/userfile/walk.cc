@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "host/process.h"
 #include "userfile/status_panel.h"
 
@@ -64,6 +65,21 @@ void ExplainRewriteFailure(host::IoCode code, bool undo_failed, std::int64_t n) 
   }
 }
 
+// The commonest mistake: a data path given without its final separator, so that "user.lst"
+// is glued to the folder's name. Where the path with it names a user file, the told line says
+// so.
+void HintAtTheSeparator(const std::string& data_path) {
+  if (data_path.empty()) return;
+  const char last = data_path.back();
+  if (last == '/' || (!host::kPosixPaths && (last == '\\' || last == ':'))) return;
+  const std::string meant = data_path + (host::kPosixPaths ? "/" : "\\");
+  const host::FileFacts facts = host::InspectFile(meant + "user.lst");
+  if (!facts.exists || facts.directory) return;
+  std::string reason = host::RefusalMessage();
+  if (reason.empty()) reason = "not found";
+  ending::BecauseOf(reason + " (is the data path " + console::Escaped(meant) + " ?)");
+}
+
 }  // namespace
 
 WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms) {
@@ -108,7 +124,9 @@ void RunWalk(const std::string& name, host::File& file, RecordStep& step,
   UserFile users(file);
   users.Bind(name);
   ending::AboutFile(name);
-  ending::CheckIo(users.Open(options.access), options.unit);
+  const host::IoCode opened = users.Open(options.access);
+  if (opened == host::kFileNotFound) HintAtTheSeparator(options.data_path);
+  ending::CheckIo(opened, options.unit);
   if (options.read_ahead) users.ReadAhead();
 
   // A long walk shows how far it has got; a file whose size cannot be had shows nothing.

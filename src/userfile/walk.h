@@ -57,6 +57,10 @@ struct WalkOptions {
   bool progress = true;
   /// Whether records are read a block at a time, for a walk nobody watches.
   bool read_ahead = false;
+  /// The data path the user file's name was made from, if it was: when no user file is found
+  /// and the data path lacks its final separator, the told line asks whether the path with
+  /// the separator is meant, where that names a user file.
+  std::string data_path;
 };
 
 /// The whole walk over the user file `name`, kept in `file`: opened, walked with `step`,

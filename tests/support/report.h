@@ -19,4 +19,18 @@ inline testing::AssertionResult IsReport(const std::string& out, int code) {
   return testing::AssertionFailure() << "not the report for " << code << ": \"" << out << "\"";
 }
 
+/// Whether the told line `line` ("talquil: ...") is the last thing a program sent to its
+/// terminal, and the only told line it sent: on a terminal told lines come once the terminal
+/// has been given back, below the screen. `raw` is every byte the terminal got, whose line
+/// discipline ends each line with CR LF.
+inline testing::AssertionResult ToldLast(const std::string& raw, const std::string& line) {
+  const std::string sent = line + "\r\n";
+  if (raw.ends_with(sent) && raw.find("talquil: ") == raw.size() - sent.size()) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "not told last, alone: \"" << line << "\"; the terminal got "
+         << "\"" << raw.substr(raw.size() > 300 ? raw.size() - 300 : 0) << "\"";
+}
+
 }  // namespace testing_support
