@@ -48,3 +48,5 @@ if [ "$granted" -ne "$flagged" ] || [ "$stray" -ne 0 ]; then
 fi
 echo "$granted of $users users (flag Z) now have 500 file points; every other byte is as before"
 echo "The made-up board is in $board; to watch the pass on a terminal: build/release/talquil $board/ Z 500"
+echo "(13 users pass in a blink; a board of 3,000, which also shows the progress row, to watch:"
+echo " build/release/talquil-sample-users \$(mktemp -d) 3000, then talquil on that folder)"

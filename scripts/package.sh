@@ -22,7 +22,7 @@ package() {
   fi
   rm -f "$build"/talquil_*.deb
   (cd "$build" && cpack -G DEB >/dev/null)
-  local deb
+  # deb stays set for the caller, which lists the packages made.
   deb=$(ls "$build"/talquil_*_"$arch".deb)
   echo "== $deb"
   dpkg-deb --info "$deb"
@@ -60,6 +60,7 @@ package() {
   rm -rf "$root"
 }
 
+made=()
 for arch in ${*:-amd64 arm64 armhf}; do
   case $arch in
     amd64) package amd64 build/release ;;
@@ -67,4 +68,7 @@ for arch in ${*:-amd64 arm64 armhf}; do
     armhf) package armhf build/release-armhf cmake/arm-linux-gnueabihf.cmake qemu-arm ;;
     *) echo "no such package: $arch" >&2; exit 2 ;;
   esac
+  made+=("$deb")
 done
+echo "package.sh: made and checked ${#made[@]} packages:"
+printf '  %s\n' "${made[@]}"

@@ -8,7 +8,13 @@
 # Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-trap 'echo "scripts/test.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
+# Each step names itself; a failure says which step failed, and the last line says all passed.
+step="installing the test packages"
+begin() {
+  step=$1
+  echo "== $1"
+}
+trap 'echo "test.sh: FAILED in the step \"$step\" (line $LINENO: $BASH_COMMAND)" >&2' ERR
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
           clang-format clang clang-tidy libclang-rt-14-dev dpkg-dev mandoc man-db lintian
@@ -18,17 +24,17 @@ bash scripts/need_packages.sh "${packages[@]}"
 
 jobs=$(nproc)
 
-echo "== format"
+begin "format"
 mapfile -t sources < <(git ls-files '*.cc' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 
-echo "== manual"
+begin "manual"
 mandoc -Tlint -W warning docs/talquil.1 docs/talquil-sample-users.1
 
-echo "== every file the README names"
+begin "every file the README names"
 bash scripts/check_readme.sh
 
-echo "== the Windows build, and its unit tests under wine"
+begin "the Windows build, and its unit tests under wine"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
 mkdir -p build
@@ -50,7 +56,7 @@ cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build/windows -j "$jobs"
 ctest --test-dir build/windows --output-on-failure
 
-echo "== the ARM builds (arm64, armhf), and their unit tests under qemu"
+begin "the ARM builds (arm64, armhf), and their unit tests under qemu"
 arm_start=$SECONDS
 for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
   cmake -S . -B "build/${target%%:*}" -DCMAKE_TOOLCHAIN_FILE="cmake/${target#*:}.cmake" \
@@ -69,25 +75,35 @@ for target in arm64:aarch64-linux-gnu armhf:arm-linux-gnueabihf; do
 done
 echo "the ARM builds and their unit tests took $((SECONDS - arm_start)) s"
 
-echo "== build and test (the terminal tests also against talquil.exe under wine and arm64 under qemu)"
+begin "build and test (the terminal tests also against talquil.exe under wine and arm64 under qemu)"
 cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYQUILL_WERROR=ON -DTALLYQUILL_TESTS=ON \
   -DTALLYQUILL_WINDOWS_EXE="$PWD/build/windows/talquil.exe" -DTALLYQUILL_WINEPREFIX="$WINEPREFIX" \
   -DTALLYQUILL_ARM64_EXE="$PWD/build/arm64/talquil"
 cmake --build build/check -j "$jobs"
-ctest --test-dir build/check -j "$jobs" --output-on-failure
+ctest --test-dir build/check -j "$jobs" --output-on-failure | tee build/check/ctest.log
+tests=$(grep -oE '[0-9]+ tests failed out of [0-9]+' build/check/ctest.log | awk '{print $6}')
 
-echo "== clang-tidy on the program's sources"
+begin "clang-tidy on the program's sources"
 run-clang-tidy -p build/check -quiet -j "$jobs" 'src/|tools/' >build/clang-tidy.log 2>&1 || {
   grep -E "(warning|error):" build/clang-tidy.log >&2 || cat build/clang-tidy.log >&2
   exit 1
 }
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+begin "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTALLYQUILL_WERROR=ON -DTALLYQUILL_SANITIZE=ON \
   -DTALLYQUILL_TESTS=ON
 cmake --build build/sanitize -j "$jobs"
+# The cases of the Windows and the ARM programs run those builds, which the step above tested;
+# this build has none of them at hand, so they are left out here rather than listed as skipped.
+echo "(the cases of talquil.exe under wine and the arm64 build under qemu are left out: they"
+echo " run those programs, not this build's, and ran in the step before)"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+  ctest --test-dir build/sanitize -j "$jobs" --output-on-failure \
+  -E 'WindowsUnderWine|Arm64UnderQemu|^WineTest\.|^ArmTest\.' | tee build/sanitize/ctest.log
+sanitized=$(grep -oE '[0-9]+ tests failed out of [0-9]+' build/sanitize/ctest.log | awk '{print $6}')
 
-echo "== fuzz"
+begin "fuzz"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 1
+
+echo "test.sh: all passed ($tests tests, $sanitized again under the sanitizers, the Windows and" \
+  "ARM unit tests, clang-tidy, the fuzzers)"

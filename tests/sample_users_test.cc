@@ -72,6 +72,7 @@ TEST(SampleUsersTest, AnExistingUserFileIsNeverOverwritten) {
   testing_support::WriteBytes(dir.File("user.lst"), std::string("the board's own"));
   const auto result = RunSampleTool({dir.path(), "3"}, dir.path());
   EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "talquil-sample-users: " + dir.File("user.lst") + ": File exists\n");
   EXPECT_EQ(testing_support::ReadBytes(dir.File("user.lst")).size(), 15u);
 }
 

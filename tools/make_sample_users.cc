@@ -3,8 +3,10 @@
 // flag A; the other bytes hold a varying pattern, as a board's own data would. It never
 // overwrites a file, and the count is bounded, so it cannot fill a disk.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,11 @@ long CountOf(std::string_view text) {
     count = count * 10 + (c - '0');
   }
   return count <= kMostUsers ? count : 0;
+}
+
+// A failed file operation on `path`, told as the program's other messages are: its name first.
+void Complain(const std::string& path) {
+  (void)std::fprintf(stderr, "talquil-sample-users: %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
 }  // namespace
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
   path += "user.lst";
   std::FILE* out = std::fopen(path.c_str(), "wbx");
   if (out == nullptr) {
-    std::perror(path.c_str());
+    Complain(path);
     return 1;
   }
   static const char* const kFirst[] = {"Ada", "Bram", "Cleo", "Dov", "Edda", "Finn", "Gwen"};
@@ -72,12 +79,12 @@ int main(int argc, char** argv) {
     if (i % 3 == 0) record.SetFlag(26, 1);
     if (i % 5 == 0) record.SetFlag(1, 1);
     if (std::fwrite(record.bytes.data(), record.bytes.size(), 1, out) != 1) {
-      std::perror(path.c_str());
+      Complain(path);
       return 1;
     }
   }
   if (std::fclose(out) != 0) {
-    std::perror(path.c_str());
+    Complain(path);
     return 1;
   }
   std::printf("wrote %ld made-up users to %s\n", count, path.c_str());
