@@ -111,7 +111,7 @@ std::string WhyNoSettingsFile() {
   const std::string folder = console::Escaped(host::FullPath("."));
   std::string what = std::string(kSettingsFileName) + ": ";
   if (!facts.exists) return what + "not found in " + folder + " (the current folder)";
-  what.append(facts.directory ? "a folder, not a settings file"
+  what.append(facts.directory  ? "a folder, not a settings file"
               : reason.empty() ? "cannot be opened"
                                : reason);
   return what + " (in " + folder + ", the current folder)";
