@@ -15,7 +15,7 @@ namespace userfile {
 namespace {
 
 // Lines are held and written a block at a time: a preview of a large board writes many.
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
 class Preview final : public RecordStep {
  public:

@@ -22,7 +22,7 @@ namespace {
 constexpr ending::Unit kUnit = ending::Unit::kUndo;
 
 // A journal holds a few lines a user: far less than this for any board.
-constexpr std::size_t kLongestJournal = 256u * 1024 * 1024;
+constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 
 // The journal's bytes; a failure ends the program with its report.
 std::string ReadJournalFile(const std::string& name) {
@@ -34,7 +34,7 @@ std::string ReadJournalFile(const std::string& name) {
     ending::CheckIo(host::kAccessDenied, kUnit);
   }
   std::string text;
-  std::array<std::uint8_t, 64 * 1024> block{};
+  std::array<std::uint8_t, std::size_t{64} * 1024> block{};
   for (;;) {
     std::size_t got = 0;
     ending::CheckIo(file.Read(block, got), kUnit);
