@@ -14,7 +14,8 @@ begin() {
   step=$1
   echo "== $1"
 }
-trap 'echo "test.sh: FAILED in the step \"$step\" (line $LINENO: $BASH_COMMAND)" >&2' ERR
+trap 'status=$?; if [ $status -ne 0 ]; then
+        echo "test.sh: FAILED in the step \"$step\" (status $status)" >&2; fi' EXIT
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
           clang-format clang clang-tidy libclang-rt-14-dev dpkg-dev mandoc man-db lintian
