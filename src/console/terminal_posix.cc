@@ -314,8 +314,8 @@ std::unique_ptr<Terminal> OpenSystemTerminal() {
 
 std::optional<Charset> StreamCharset() {
   // Asked for every name of a preview: the locale is looked at once.
-  static const Charset charset = LocaleCharset();
-  return charset;
+  static const Charset kCharset = LocaleCharset();
+  return kCharset;
 }
 
 }  // namespace console

@@ -166,18 +166,18 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
   }
 
   Settings s;
-  s.PointsText = lines[kPointsLine];
-  s.DataPath = lines[kPathLine];
-  const ParsedNumber number = ParseNumber(s.PointsText);
+  s.points_text = lines[kPointsLine];
+  s.data_path = lines[kPathLine];
+  const ParsedNumber number = ParseNumber(s.points_text);
   // A number that does not fit a balance is refused like one that is no number, rather than
   // being cut to 16 bits and granted as some other amount.
-  if (number.code != 0 || !FitsPoints(number.value)) return NotANumberScreen(s.PointsText);
-  s.Points = static_cast<std::int16_t>(number.value);
-  s.FlagText = CutToText(lines[kFlagLine]);
+  if (number.code != 0 || !FitsPoints(number.value)) return NotANumberScreen(s.points_text);
+  s.points = static_cast<std::int16_t>(number.value);
+  s.flag_text = CutToText(lines[kFlagLine]);
 
   host::HostFile users;
-  if (options.dry_run) return userfile::PreviewPoints(s.DataPath, s.FlagText, s.Points, users);
-  return userfile::GrantPoints(s.DataPath, s.FlagText, s.Points, users,
+  if (options.dry_run) return userfile::PreviewPoints(s.data_path, s.flag_text, s.points, users);
+  return userfile::GrantPoints(s.data_path, s.flag_text, s.points, users,
                                options.journal.value_or(std::string()));
 }
 

@@ -53,17 +53,17 @@ int UsageScreen() {
   return 0;
 }
 
-int NotANumberScreen(std::string_view PointsText) {
+int NotANumberScreen(std::string_view points_text) {
   // The color comes first, so the cleared screen takes it.
   console::SetTextColor(console::kBlinkingLightRed);
   console::ClearScreen();
   console::MoveCursor(10, 10);
   console::WriteText("Sorry, but ");
-  console::WriteText(PointsText);
+  console::WriteText(points_text);
   console::WriteText(" is not a number!");
   console::EndLine();
   ending::CheckIo(kUnit);
-  console::TellWhenHeadless({"Sorry, but " + console::Escaped(PointsText) + " is not a number!"});
+  console::TellWhenHeadless({"Sorry, but " + console::Escaped(points_text) + " is not a number!"});
   return 0;
 }
 

@@ -13,7 +13,7 @@ void ShowBanner();
 /// Tells the operator how to give the settings; returns the run's exit status, 0.
 int UsageScreen();
 
-/// Tells the operator that `PointsText` is no number; returns the run's exit status, 0.
-int NotANumberScreen(std::string_view PointsText);
+/// Tells the operator that `points_text` is no number; returns the run's exit status, 0.
+int NotANumberScreen(std::string_view points_text);
 
 }  // namespace driver

@@ -11,10 +11,10 @@ namespace driver {
 
 /// The settled settings: the data directory, the flag letter and the file points.
 struct Settings {
-  std::string DataPath;
-  std::string FlagText;
-  std::string PointsText;
-  std::int16_t Points = 0;
+  std::string data_path;
+  std::string flag_text;
+  std::string points_text;
+  std::int16_t points = 0;
 };
 
 /// The settings file's first three lines, or the configuration mode's answers.

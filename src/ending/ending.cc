@@ -13,16 +13,13 @@
 namespace ending {
 namespace {
 
-// The code of the last failed operation that reached a check; kOk while operations succeed.
-host::IoCode IoStatus = host::kOk;
-
 // What a headless failure is told about: the file, and a reason beyond the code's.
-std::string about_file;
-std::string because;
+std::string g_about_file;
+std::string g_because;
 
 // The program's words for a failure with `code`, where the system gave none of its own.
 std::string ReasonFor(host::IoCode code) {
-  if (!because.empty()) return because;
+  if (!g_because.empty()) return g_because;
   switch (code) {
     case host::kPartialRecord:
       return "the file ends in a partial record";
@@ -47,38 +44,37 @@ std::string ReasonFor(host::IoCode code) {
 // on a terminal below it, once the terminal is given back.
 void TellOnStandardError(host::IoCode code) {
   std::string what;
-  if (!about_file.empty()) what.append(console::Escaped(about_file)).append(": ");
+  if (!g_about_file.empty()) what.append(console::Escaped(g_about_file)).append(": ");
   what.append(ReasonFor(code));
   console::Tell(what);
 }
 
 // Where the last check that passed stands: the place an escaping allocation failure is told.
-Unit last_unit = Unit::kDriver;
-std::uint_least32_t last_line = 0;
+Unit g_last_unit = Unit::kDriver;
+std::uint_least32_t g_last_line = 0;
 
 }  // namespace
 
 void AboutFile(std::string name) {
-  about_file = std::move(name);
-  because.clear();
+  g_about_file = std::move(name);
+  g_because.clear();
   host::ForgetRefusal();
 }
 
 void BecauseOf(std::string reason) {
-  because = std::move(reason);
+  g_because = std::move(reason);
 }
 
 void CheckIo(host::IoCode code, Unit unit, Place where) {
   // A read cut short by a break fails as a short read would; the break comes first.
   console::AnswerBreak();
-  if (code != host::kOk) IoStatus = code;
-  if (IoStatus == host::kOk) {
-    last_unit = unit;
-    last_line = where.line;
+  if (code == host::kOk) {
+    g_last_unit = unit;
+    g_last_line = where.line;
     return;
   }
-  TellOnStandardError(IoStatus);
-  RunErrorReport(IoStatus, unit, static_cast<int>(where.line));
+  TellOnStandardError(code);
+  RunErrorReport(code, unit, static_cast<int>(where.line));
 }
 
 void EndProgram(int status) {
@@ -98,7 +94,7 @@ void RunErrorReport(host::IoCode code, Unit unit, int line) {
 
 void ReportOutOfMemory() {
   TellOnStandardError(host::kOutOfMemory);
-  RunErrorReport(host::kOutOfMemory, last_unit, static_cast<int>(last_line));
+  RunErrorReport(host::kOutOfMemory, g_last_unit, static_cast<int>(g_last_line));
 }
 
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {

@@ -8,20 +8,20 @@
 namespace host {
 namespace {
 
-long last_refusal = 0;
+long g_last_refusal = 0;
 
 }  // namespace
 
 std::string RefusalMessage() {
-  return last_refusal == 0 ? std::string() : std::strerror(static_cast<int>(last_refusal));
+  return g_last_refusal == 0 ? std::string() : std::strerror(static_cast<int>(g_last_refusal));
 }
 
 void ForgetRefusal() {
-  last_refusal = 0;
+  g_last_refusal = 0;
 }
 
 IoCode IoCodeOfError(long error) {
-  last_refusal = error;
+  g_last_refusal = error;
   switch (error) {
     case ENOENT:
       return kFileNotFound;

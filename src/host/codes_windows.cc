@@ -10,31 +10,31 @@
 namespace host {
 namespace {
 
-long last_refusal = 0;
+long g_last_refusal = 0;
 
 }  // namespace
 
 std::string RefusalMessage() {
-  if (last_refusal == 0) return {};
+  if (g_last_refusal == 0) return {};
   char text[256] = {};
   const DWORD n =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(last_refusal), 0, text, sizeof text, nullptr);
+                     static_cast<DWORD>(g_last_refusal), 0, text, sizeof text, nullptr);
   std::string message(text, n);
   // The system ends its message with a line end and often a full stop: the line is ours.
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == '.' || message.back() == ' ')) {
     message.pop_back();
   }
-  return message.empty() ? "error " + std::to_string(last_refusal) : message;
+  return message.empty() ? "error " + std::to_string(g_last_refusal) : message;
 }
 
 void ForgetRefusal() {
-  last_refusal = 0;
+  g_last_refusal = 0;
 }
 
 IoCode IoCodeOfError(long error) {
-  last_refusal = error;
+  g_last_refusal = error;
   switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:
       return kFileNotFound;
