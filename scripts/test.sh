@@ -35,6 +35,9 @@ mandoc -Tlint -W warning docs/talquil.1 docs/talquil-sample-users.1
 begin "every file the README names"
 bash scripts/check_readme.sh
 
+begin "the layers' includes"
+bash scripts/check_layers.sh
+
 begin "the Windows build, and its unit tests under wine"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
