@@ -71,7 +71,7 @@ std::optional<int> AnsweredPlainly(const std::vector<std::string>& arguments) {
   // As coreutils do: a sysop's `talquil --help >file` on a full disk must not pass for done.
   std::string reason = host::RefusalMessage();
   if (reason.empty()) reason = "a write stored fewer bytes than given";
-  host::WriteStandardError("talquil: standard output: " + reason +
+  host::WriteStandardError(console::ToldLine("standard output: " + reason) +
                            std::string(host::kPlainLineEnd));
   return code;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's files, as the program uses them: an owned file that is opened,
 // read, written, positioned and closed with every failure given as the program's code; the
-// steps that put a new settings file in place of the old. Reads wait for data in short
+// steps that put a new file in place of an old one. Reads wait for data in short
 // slices, so a break is seen even while a pipe or a device holds the program up: the read then
 // ends early, and the check after it acts on the break.
 
