@@ -38,7 +38,6 @@ struct ConsoleState {
   std::unique_ptr<Terminal> terminal;
   Screen screen;
   LineEditor editor;
-  bool line_whole = true;            // the last line read holds every character typed in it
   std::string end_of_input_note;     // told headless when the end of input ends the run
   Clock::time_point last_pause_end;  // the pace of the pauses: see PauseEnd
   int passing_column = 0;            // the row MarkPassingRow marked, while row > 0
@@ -239,10 +238,11 @@ void EndLine() {
   WriteChecked("\r\n");
 }
 
-std::string ReadLine() {
+ReadLineResult ReadLine() {
   ConsoleState& c = Get();
   c.editor.Begin();
-  c.line_whole = true;
+  // The line holds every character typed in it, so far.
+  bool whole = true;
   for (;;) {
     Show();
     const KeyRead read = c.terminal->ReadKey(-1);
@@ -254,12 +254,12 @@ std::string ReadLine() {
         // Piped answers whose last line has no line end: that line is the answer, as
         // line-oriented tools take it. Before any text, or from a terminal that went away, the
         // run ends as after a break.
-        if (c.terminal->ShowsScreen() || (c.editor.line().empty() && c.line_whole)) {
+        if (c.terminal->ShowsScreen() || (c.editor.line().empty() && whole)) {
           if (!c.end_of_input_note.empty()) TellWhenHeadless({c.end_of_input_note});
           EndAsBreak();
         }
         c.screen.Write("\r\n");
-        return c.editor.line();
+        return {c.editor.line(), whole};
       case KeyStatus::kBroken:
         EndAsBreak();
       case KeyStatus::kDropped:
@@ -267,7 +267,7 @@ std::string ReadLine() {
         // shows. Headless nobody sees the echo: the line is marked, so that it is never taken
         // shortened.
         AnswerBreak();
-        if (!c.terminal->ShowsScreen()) c.line_whole = false;
+        if (!c.terminal->ShowsScreen()) whole = false;
         continue;
       case KeyStatus::kTimedOut:
         AnswerBreak();
@@ -279,7 +279,7 @@ std::string ReadLine() {
     const std::vector<Edit> edits = c.editor.Feed(read.key);
     // On a terminal the line stops taking characters at its end, as the echo shows. Headless
     // nobody sees it: a line cut there would name another path, so it is never taken.
-    if (c.editor.cut() && !c.terminal->ShowsScreen()) c.line_whole = false;
+    if (c.editor.cut() && !c.terminal->ShowsScreen()) whole = false;
     for (const Edit& edit : edits) {
       switch (edit.kind) {
         case Edit::Kind::kAppend:
@@ -290,7 +290,7 @@ std::string ReadLine() {
           break;
         case Edit::Kind::kFinish:
           c.screen.Write("\r\n");
-          return c.editor.line();
+          return {c.editor.line(), whole};
       }
     }
   }
@@ -298,10 +298,6 @@ std::string ReadLine() {
 
 void NoteForTheEndOfInput(std::string_view note) {
   Get().end_of_input_note = note;
-}
-
-bool LineReadWhole() {
-  return Get().line_whole;
 }
 
 void Pause(std::uint16_t ms) {

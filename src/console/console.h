@@ -93,15 +93,20 @@ void MoveCursor(int column, int row);
 void WriteText(std::string_view text);
 void WriteNumber(long long value);
 void EndLine();
-/// One edited line as typed, without its line end. End of input before any text of the line
-/// ends the program as a break; headless, a last line without its line end is a line.
-std::string ReadLine();
+/// A line read at a prompt: its text, without its line end, and whether it holds every
+/// character typed in it. It does not when, in a headless run where nobody saw the echo, a
+/// typed character was lost (one the PC character set cannot hold, or one past the line's
+/// end): such a line must not be taken.
+struct ReadLineResult {
+  std::string text;
+  bool whole = true;
+};
+/// One edited line as typed. End of input before any text of the line ends the program as a
+/// break; headless, a last line without its line end is a line.
+ReadLineResult ReadLine();
 /// Headless, the line to write on standard error when the end of input ends the run at a
 /// ReadLine (as a break), so that a script hears why its answers were not taken.
 void NoteForTheEndOfInput(std::string_view note);
-/// False when the line ReadLine gave last lost a typed character that the PC character set
-/// cannot hold, in a headless run where nobody saw the echo: such a line must not be taken.
-bool LineReadWhole();
 void Pause(std::uint16_t ms);
 
 }  // namespace console

@@ -93,11 +93,12 @@ int RunConfigMode() {
       WriteText(q.prompt);
       ending::CheckIo(kUnit);
       SetTextColor(console::kWhite);
-      answer = console::ReadLine();
+      const console::ReadLineResult read = console::ReadLine();
+      answer = read.text;
       ending::CheckIo(kUnit);
       // An answer that lost a character would name another path or number than the one
       // typed: it fails as a wrong answer does.
-      if (!console::LineReadWhole() || !q.passes(answer)) {
+      if (!read.whole || !q.passes(answer)) {
         SetTextColor(console::kBlinkingLightRed);
         Line(q.message);
         // Piped answers: nobody sees the screen, so the message is told on standard error,
