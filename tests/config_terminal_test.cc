@@ -311,6 +311,47 @@ TEST(ConfigModeTest, AKillOrABreakDuringTheSettingsWriteLeavesNoOtherFile) {
   }
 }
 
+// Where the file system has no unnamed files (strace refuses the first, as such a file system
+// does), the new text goes to a named temporary beside the old file: a failed or broken
+// write still leaves the old file alone, the temporary removed as the ending unwinds.
+TEST(ConfigModeTest, ANamedTemporaryIsRemovedWhenTheWriteFails) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file";
+  const std::string old = "C:\\OLD\\\r\nA\r\n1\r\n" + kLegend;
+  struct Case {
+    const char* what;
+    std::vector<std::string> more;  // strace's arguments beyond the refusal
+    long size_limit;
+    int status;
+  } cases[] = {
+      {"a file size limit in its third line", {}, 40, 101},
+      {"a break at its sync", {"-e", "inject=fsync:signal=TERM:when=1"}, -1, 255},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.File("tallyq.cfg"), old);
+    testing_support::StartOptions options;
+    options.launcher = "/usr/bin/strace";
+    options.launcher_args = {"-f",
+                             "-o",
+                             "/dev/null",
+                             "-P",
+                             ".",
+                             "-e",
+                             "trace=openat,fsync",
+                             "-e",
+                             "inject=openat:error=EOPNOTSUPP:when=1"};
+    options.launcher_args.insert(options.launcher_args.end(), c.more.begin(), c.more.end());
+    const auto result = RunHeadless({"-c"}, dir.path(), "C:\\QRX\\DATA\\\nZ\n32000\n", c.size_limit,
+                                    60000, options);
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+    EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"})
+        << c.what;
+    if (c.status != 255) {
+      EXPECT_EQ(SettingsText(dir.path()), old) << c.what;
+    }
+  }
+}
+
 // The new settings file is on the disk before it takes the old one's place, and the folder
 // after, so that a power cut right after configuration loses neither; a file rewritten in
 // place (it has a second name) is on the disk before it is closed.

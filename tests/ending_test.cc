@@ -39,7 +39,8 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Runs `body` in a child process on a console whose terminal is a fake one.
+// Runs `body` in a child process on a console whose terminal is a fake one, as main runs the
+// program's work; the child ends with 99 when the body returns.
 template <typename Body>
 Ended InChild(Body body) {
   int out[2];
@@ -53,8 +54,11 @@ Ended InChild(Body body) {
     auto fake = std::make_unique<testing_support::FakeTerminal>(true);
     fake->set_copy_fd(terminal[1]);
     if (console::StartConsole(std::move(fake)) != host::kOk) _exit(98);
-    body();
-    _exit(99);
+    // As main runs its work: an ending unwinds to here, and ends the child with its status.
+    driver::RunToTheEnd([&body] {
+      body();
+      return 99;
+    });
   }
   close(out[1]);
   close(terminal[1]);

@@ -97,14 +97,15 @@ void FollowTerminal() {
   }
 }
 
-// Ends the run as a break does: keys still waiting dropped, "^C" and a line end, the terminal
-// given back, and the break's exit status.
+// Ends the run as a break does: keys still waiting dropped, "^C" and a line end; the ending
+// gives the terminal back with the break's exit status.
 [[noreturn]] void EndAsBreak() {
   ConsoleState& c = Get();
   c.terminal->DiscardInput();
+  // A break tells nothing: the lines held for the ending go with it.
+  g_held_told.clear();
   c.screen.Write("^C\r\n");
-  StopConsole(host::kBreakStatus);
-  host::EndProcess(host::kBreakStatus);
+  throw host::Ending{host::kBreakStatus, {}};
 }
 
 // What happens to the terminal (a stop, a resize) is followed at the next wait, a pause or a

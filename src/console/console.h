@@ -3,8 +3,8 @@
 // (column, row) counted from 1; colors are PC color numbers (0-15, blinking with any of
 // bits 4-7 set). Writes change the screen at once; the terminal is brought up to date before
 // every wait (a pause, a key) and when the program ends. A break requested meanwhile is acted
-// on at the next write, key read or check: "^C" and a line end, the terminal given back, then
-// the process ends with host::kBreakStatus.
+// on at the next write, key read or check: "^C" and a line end, then the program ends as after
+// a break, through a host::Ending with host::kBreakStatus.
 
 #include <cstdint>
 #include <functional>
@@ -48,8 +48,8 @@ void StopConsole(int status);
 /// lines held for standard output). It is handed the exit status. Nothing it does may end the
 /// program: no check, no console operation.
 void AtEveryEnding(std::function<void(int status)> action);
-/// Acts on a break if one was requested: "^C" and a line end, the terminal given back, then
-/// the process ends with host::kBreakStatus.
+/// Acts on a break if one was requested: "^C" and a line end, then the program ends as after a
+/// break (a host::Ending with host::kBreakStatus is thrown).
 void AnswerBreak();
 
 /// Marks row `row`, from `column` to its end, as one that tells how far the program has got:

@@ -182,11 +182,15 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
 }
 
 void RunToTheEnd(const std::function<int()>& body) {
+  host::Ending how;
   try {
-    ending::EndProgram(body());
+    how.status = body();
+  } catch (const host::Ending& ended) {
+    how = ended;
   } catch (const std::bad_alloc&) {
-    ending::ReportOutOfMemory();
+    how = ending::OutOfMemory();
   }
+  ending::EndWith(how);
 }
 
 }  // namespace driver

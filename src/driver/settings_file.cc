@@ -58,14 +58,10 @@ class FileBytes {
 };
 
 // The settings file being written, replaced safely (see host::FileReplacement). A failure or a
-// break gives the replacement up before the check that ends the program, so that nothing of a
-// half-written file stays.
+// break ends the program through a check, and the replacement, let go on the way, leaves
+// nothing of a half-written file.
 class SettingsWriter {
  public:
-  void CheckOrGiveUp(IoCode code, ending::Place where = ending::Place::Here()) {
-    if (code != kOk || host::BreakRequested()) file_.Abandon();
-    ending::CheckIo(code, ending::Unit::kSettingsFile, where);
-  }
   [[nodiscard]] IoCode Create() {
     ending::AboutFile(kSettingsFileName);
     return file_.Begin(kSettingsFileName);
@@ -173,10 +169,11 @@ bool ReadSettingsFile(ConfigLines& lines) {
 
 void WriteSettingsFile(const ConfigLines& lines) {
   SettingsWriter writer;
-  writer.CheckOrGiveUp(writer.Create());
-  for (const std::string& line : lines) writer.CheckOrGiveUp(writer.WriteLine(line));
-  for (std::string_view line : kSettingsLegend) writer.CheckOrGiveUp(writer.WriteLine(line));
-  writer.CheckOrGiveUp(writer.Close());
+  constexpr ending::Unit kUnit = ending::Unit::kSettingsFile;
+  ending::CheckIo(writer.Create(), kUnit);
+  for (const std::string& line : lines) ending::CheckIo(writer.WriteLine(line), kUnit);
+  for (std::string_view line : kSettingsLegend) ending::CheckIo(writer.WriteLine(line), kUnit);
+  ending::CheckIo(writer.Close(), kUnit);
 }
 
 }  // namespace driver

@@ -77,24 +77,24 @@ void CheckIo(host::IoCode code, Unit unit, Place where) {
   RunErrorReport(code, unit, static_cast<int>(where.line));
 }
 
-void EndProgram(int status) {
-  console::StopConsole(status);
-  console::WriteHeldTold();
-  host::EndProcess(status);
-}
-
 void RunErrorReport(host::IoCode code, Unit unit, int line) {
-  console::StopConsole(code);
-  // A report that cannot be written has nowhere else to go; its status still tells.
-  (void)host::WriteStandardOutput(FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
-                                                       static_cast<std::uint16_t>(line)));
-  console::WriteHeldTold();
-  host::EndProcess(code);
+  throw host::Ending{code, FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
+                                                static_cast<std::uint16_t>(line))};
 }
 
-void ReportOutOfMemory() {
+host::Ending OutOfMemory() {
   TellOnStandardError(host::kOutOfMemory);
-  RunErrorReport(host::kOutOfMemory, g_last_unit, static_cast<int>(g_last_line));
+  return {host::kOutOfMemory,
+          FormatRunErrorReport(host::kOutOfMemory, static_cast<std::uint16_t>(g_last_unit),
+                               static_cast<std::uint16_t>(g_last_line))};
+}
+
+void EndWith(const host::Ending& ending) {
+  console::StopConsole(ending.status);
+  // A report that cannot be written has nowhere else to go; its status still tells.
+  if (!ending.report.empty()) (void)host::WriteStandardOutput(ending.report);
+  console::WriteHeldTold();
+  host::EndProcess(ending.status);
 }
 
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line) {

@@ -4,15 +4,16 @@
 // standard output, then the exit status.
 //
 // Where the program may end: at every check, and at every console write and key read, which
-// act on a break at once (the console's own header says so). Neither returns then, and no
-// destructor runs: a caller that holds a temporary file must remove it before it checks a
-// failure or writes; a record lock and open files are let go by the system as the process
-// ends.
+// act on a break at once (the console's own header says so). Neither returns then: a
+// host::Ending is thrown, and unwinds to driver::RunToTheEnd, so that every owner on the way
+// lets go (a temporary file removes itself, a file closes). So nothing that can end the program
+// may run in a destructor, a noexcept function or a signal handler.
 
 #include <cstdint>
 #include <string>
 
 #include "host/codes.h"
+#include "host/process.h"
 
 namespace ending {
 
@@ -56,13 +57,16 @@ void AboutFile(std::string name);
 /// (which record, whether a cut write was put back).
 void BecauseOf(std::string reason);
 
-/// Ends the program with `status`: the terminal brought up to date and given back first.
-[[noreturn]] void EndProgram(int status);
-/// Ends the program with the run-time error report for `code` and exit status `code`.
+/// Ends the program with the run-time error report for `code` and exit status `code`: throws
+/// the host::Ending that says so.
 [[noreturn]] void RunErrorReport(host::IoCode code, Unit unit, int line);
-/// Ends the program with the report for "not enough memory" (an allocation failure that
-/// escaped), naming the unit and line of the last check that passed: it happened after it.
-[[noreturn]] void ReportOutOfMemory();
+/// The ending for "not enough memory" (an allocation failure that escaped), naming the unit and
+/// line of the last check that passed: it happened after it. Its told line is written.
+host::Ending OutOfMemory();
+/// The one place that ends the program, once the ending has unwound to it: the terminal
+/// brought up to date and given back, then the report on standard output if there is one,
+/// then the told lines held for a terminal, then the exit with the ending's status.
+[[noreturn]] void EndWith(const host::Ending& ending);
 
 /// "Runtime error CCC at UUUU:LLLL." and CR LF.
 std::string FormatRunErrorReport(std::uint16_t code, std::uint16_t unit, std::uint16_t line);

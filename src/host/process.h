@@ -71,7 +71,19 @@ void SleepUntil(Clock::time_point deadline);
 /// The time now in UTC, as ISO 8601 gives it: "2026-12-25T17:40:00Z".
 std::string UtcTimestamp();
 
-/// Ends the process with `status`, at once.
+/// How the program ends, thrown from where it ends (a failed check, a break) and caught in
+/// the one place that ends the program, so that every owner on the way lets go (a temporary
+/// file is removed, a file closed): the exit status, and the report for standard output, if
+/// any. Nothing that can end the program may run in a destructor, a noexcept function or a
+/// signal handler, where a throw would end it with no terminal given back;
+/// scripts/check_endings.sh, a step of the test command, holds that.
+struct Ending {
+  int status = 0;
+  std::string report;
+};
+
+/// Ends the process with `status`, at once: only the one place that ends the program after
+/// unwinding calls it.
 [[noreturn]] void EndProcess(int status);
 
 }  // namespace host

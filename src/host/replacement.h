@@ -50,8 +50,8 @@ class FileReplacement {
   /// Puts what was written on the disk and, for a temporary file, in the file's place.
   [[nodiscard]] IoCode Commit();
   /// Gives up, removing the temporary file if there is one: the old file stays as it was,
-  /// unless it was being rewritten in place. The program may end at any check, where no
-  /// destructor runs, so a failure is given up on before it is checked.
+  /// unless it was being rewritten in place. A replacement that goes without Commit gives up
+  /// so too.
   void Abandon() { temporary_.reset(); }
 
  private:
