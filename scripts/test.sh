@@ -38,6 +38,9 @@ bash scripts/check_readme.sh
 begin "the layers' includes"
 bash scripts/check_layers.sh
 
+begin "where the program may end"
+bash scripts/check_endings.sh
+
 begin "the Windows build, and its unit tests under wine"
 wine=/usr/lib/wine/wine64
 export WINEPREFIX=$PWD/build/wineprefix WINEDEBUG=-all
