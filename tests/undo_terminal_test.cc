@@ -43,8 +43,8 @@ std::vector<FixtureUser> Users(int count) {
     if (i % 3 == 0) user.flags = {{kZ, 1}};
     users.push_back(user);
   }
-  users[3].points = 500;
-  users[6].name = "Gwen \033]2;X\007\x9b";
+  if (count > 3) users[3].points = 500;
+  if (count > 6) users[6].name = "Gwen \033]2;X\007\x9b";
   return users;
 }
 
