@@ -88,6 +88,14 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
   std::int64_t record_index = -1;
   UserRecord record;
   WalkOutcome outcome;
+  // The change of the record in hand, made once for the whole walk. A change that fails (a
+  // journal that cannot be written) has told its own reason.
+  bool change_failed = false;
+  const UserFile::RecordChange change = [&step, &change_failed, &record_index](UserRecord& r) {
+    const RecordChangeResult result = step.Change(record_index, r);
+    change_failed = result.code != host::kOk;
+    return result;
+  };
 
   for (;;) {
     bool ended = false;
@@ -98,13 +106,7 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
 
     if (step.Consider(record_index, record)) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
-      // A change that fails (a journal that cannot be written) has told its own reason.
-      bool change_failed = false;
-      const UserFile::RecordChange change = [&step, &change_failed, record_index](UserRecord& r) {
-        const RecordChangeResult result = step.Change(record_index, r);
-        change_failed = result.code != host::kOk;
-        return result;
-      };
+      change_failed = false;
       bool undo_failed = false;
       const auto rewrite = [&] {
         return file.RewriteRecord(record_index, change, record, undo_failed);
