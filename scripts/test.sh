@@ -102,11 +102,15 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTALLYQUILL_WERROR=ON -DT
 cmake --build build/sanitize -j "$jobs"
 # The cases of the Windows and the ARM programs run those builds, which the step above tested;
 # this build has none of them at hand, so they are left out here rather than listed as skipped.
-echo "(the cases of talquil.exe under wine and the arm64 build under qemu are left out: they"
-echo " run those programs, not this build's, and ran in the step before)"
+# And a sanitized program cannot start in the small address space of the test of too little
+# memory for the screen (the sanitizer reserves far more); that case ran in the step before.
+echo "(left out here: the cases of talquil.exe under wine and the arm64 build under qemu, which"
+echo " run those programs, not this build's; and the test of too little memory for the screen,"
+echo " since a sanitized program cannot start in its small address space; all ran above)"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure \
-  -E 'WindowsUnderWine|Arm64UnderQemu|^WineTest\.|^ArmTest\.' | tee build/sanitize/ctest.log
+  -E 'WindowsUnderWine|Arm64UnderQemu|^WineTest\.|^ArmTest\.|TooLittleMemoryForTheScreen' |
+  tee build/sanitize/ctest.log
 sanitized=$(grep -oE '[0-9]+ tests failed out of [0-9]+' build/sanitize/ctest.log | awk '{print $6}')
 
 begin "fuzz"
