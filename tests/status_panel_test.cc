@@ -27,6 +27,7 @@ TEST(ProgressTextTest, ShareAndTimeLeft) {
       {999, 1000, seconds(10), "99 %, about 5 s left"},
       {1000, 1000, seconds(10), "100 %, about 0 s left"},
       {1200, 1000, seconds(12), "100 %, about 0 s left"},  // records appended meanwhile
+      {3000, 1000, seconds(30), "100 %, about 0 s left"},  // a board grown to three times
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ProgressText(ProgressFiguresOf(c.done, c.records, c.elapsed)), c.text)
