@@ -158,11 +158,12 @@ enum class Where { kPass, kPrompt, kLockWait };
 struct BgBreak {
   int sig;
   int after_ms;
+  int stop = SIGTSTP;  // SIGSTOP: stopped unawares, so the continue is seen only at a wait
 };
 
 void ExpectABreakAfterBgEndsIt(Where where, const char* what,
                                std::initializer_list<BgBreak> breaks) {
-  for (const auto& [sig, after_ms] : breaks) {
+  for (const auto& [sig, after_ms, stop] : breaks) {
     Board board(ManyUsers(where == Where::kLockWait ? 20 : 400));
     std::optional<testing_support::LockHolder> node;
     if (where == Where::kLockWait) {
@@ -178,8 +179,10 @@ void ExpectABreakAfterBgEndsIt(Where where, const char* what,
                                                 : "user 5";
     ASSERT_TRUE(s.WaitForText(shown)) << what << "\n" << s.Dump();
     s.ReadFor(100);
-    s.Signal(SIGTSTP);
+    s.Signal(stop);
     ASSERT_TRUE(s.WaitStopped()) << what;
+    // Its job stopped unawares, the shell puts its own modes back, as shells do.
+    if (stop == SIGSTOP) s.PutModesAsAtStart();
     ASSERT_TRUE(s.ShellTakesTerminal());
     s.WriteAsAnotherProgram("$ bg\r\n");
     s.ReadFor(50);
@@ -188,8 +191,9 @@ void ExpectABreakAfterBgEndsIt(Where where, const char* what,
     s.Signal(SIGCONT);
     if (after_ms > 0) s.ReadFor(after_ms);
     if (after_ms >= 0) s.Signal(sig);
-    const std::string how = std::string(what) + ", signal " + std::to_string(sig) + " " +
-                            std::to_string(after_ms) + " ms after the continue";
+    const std::string how = std::string(what) + ", stopped by " + std::to_string(stop) +
+                            ", signal " + std::to_string(sig) + " " + std::to_string(after_ms) +
+                            " ms after the continue";
     EXPECT_TRUE(s.EndsWithoutReading(1000))
         << how << ": " << (s.Stopped() ? "stopped" : "still running");
     const auto result = s.WaitExit(5000);
@@ -210,13 +214,18 @@ void ExpectABreakAfterBgEndsIt(Where where, const char* what,
 // Every break signal at work on the pass; the signals take one way, so the waits below try
 // SIGTERM alone.
 TEST(ShellTest, ABreakAfterBgEndsThePassWithoutTheTerminal) {
-  ExpectABreakAfterBgEndsIt(
-      Where::kPass, "the pass",
-      {{SIGTERM, 200}, {SIGINT, 200}, {SIGHUP, 200}, {SIGTERM, 0}, {SIGTERM, -1}});
+  ExpectABreakAfterBgEndsIt(Where::kPass, "the pass",
+                            {{SIGTERM, 200},
+                             {SIGINT, 200},
+                             {SIGHUP, 200},
+                             {SIGTERM, 0},
+                             {SIGTERM, -1},
+                             {SIGTERM, -1, SIGSTOP}});
 }
 
 TEST(ShellTest, ABreakAfterBgEndsAPromptWithoutTheTerminal) {
-  ExpectABreakAfterBgEndsIt(Where::kPrompt, "a prompt", {{SIGTERM, 200}, {SIGTERM, -1}});
+  ExpectABreakAfterBgEndsIt(Where::kPrompt, "a prompt",
+                            {{SIGTERM, 200}, {SIGTERM, -1}, {SIGTERM, -1, SIGSTOP}});
 }
 
 TEST(ShellTest, ABreakAfterBgEndsTheLockWaitWithoutTheTerminal) {

@@ -196,7 +196,9 @@ class PosixTerminal final : public Terminal {
   void Finish(const Screen& screen) override {
     if (finished_) return;
     finished_ = true;
-    if (ShowsScreen()) {
+    // A break that came with a continue in the background ends the program before it has
+    // seen that it was continued: the terminal's foreground tells.
+    if (ShowsScreen() && InForeground()) {
       const auto stop = [] { return host::BreakRequested(); };
       output_.Drain(stop, kWaitSliceMs);
       (void)output_.Present(screen, rows_);
@@ -271,7 +273,7 @@ class PosixTerminal final : public Terminal {
   // background the shell holds the terminal in its own modes, and touching them would stop
   // the program.
   void GiveBack() {
-    if (given_back_ || background_) return;
+    if (given_back_ || background_ || !InForeground()) return;
     given_back_ = true;
     TakeShellModes();
     // What the terminal could not take at once is given up: the program is ending.
