@@ -3,18 +3,22 @@
 // be as before, or as before with its balance set (flagged records only); the rewritten ones
 // must be the first flagged records, with no gap; the file keeps its size and inode and
 // nothing else is made beside it; after a break the exit status is 255 and the terminal has
-// the modes it had before.
+// the modes it had before. Each pass keeps a journal: every record it changed must be in the
+// journal, and the undo must give back the file as it was before the pass, byte for byte.
 //   crash_trials [TRIALS [RECORDS [PARALLEL]]]
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +59,35 @@ std::vector<FixtureUser> Users(int count) {
     users.push_back(u);
   }
   return users;
+}
+
+// What is wrong with the journal `journal` of a trial's pass and its undo, or "" when all
+// holds: each record the pass changed is journaled, and the undo gives the file back.
+std::string CheckJournal(const Board& board, const std::string& journal) {
+  const auto before = board.Original();
+  const auto after = board.UserFile();
+  const auto bytes = testing_support::ReadBytes(journal);
+  const bool made = access(journal.c_str(), F_OK) == 0;
+  if (!made) return after == before ? "" : "records changed, and no journal was made";
+  std::vector<long> journaled;
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("record ")) journaled.push_back(std::atol(line.c_str() + 7));
+  }
+  for (std::size_t r = 0; r * kRecordBytes < after.size(); ++r) {
+    const auto at = static_cast<long>(r * kRecordBytes);
+    const bool changed =
+        !std::equal(after.begin() + at, after.begin() + at + kRecordBytes, before.begin() + at);
+    if (changed &&
+        std::find(journaled.begin(), journaled.end(), static_cast<long>(r)) == journaled.end()) {
+      return "record " + std::to_string(r) + " changed but is not in the journal";
+    }
+  }
+  const auto undo = testing_support::RunHeadless({"--undo", journal}, board.path());
+  if (undo.status != 0)
+    return "the undo ended with " + std::to_string(undo.status) + ": " + undo.err;
+  if (board.UserFile() != before) return "the undo did not give back the file as it was";
+  return "";
 }
 
 // What is wrong after one trial, or "" when all holds.
@@ -110,7 +143,11 @@ void RunTrials(int first, int count, int records, Tally& tally) {
     const int way = static_cast<int>(rng() % 5);
     // Any moment of the pass, a little past its end included.
     const int at_ms = static_cast<int>(rng() % static_cast<unsigned>(records * 11 + 1));
-    PtySession s({board.DataPath(), "Z", std::to_string(kPoints)}, board.path());
+    // The journal stands in a folder of its own: nothing may be made beside the user file.
+    const testing_support::TempDir journals;
+    const std::string journal = journals.File("pass.jnl");
+    PtySession s({"--journal", journal, board.DataPath(), "Z", std::to_string(kPoints)},
+                 board.path());
     s.ReadFor(at_ms);
     if (kSignals[way] == 0) {
       s.Send("\x03");
@@ -119,7 +156,8 @@ void RunTrials(int first, int count, int records, Tally& tally) {
     }
     const auto result = s.WaitExit(20000);
     long rewritten = 0;
-    const std::string fault = Check(board, users, way, result, s, st.st_ino, rewritten);
+    std::string fault = Check(board, users, way, result, s, st.st_ino, rewritten);
+    if (fault.empty()) fault = CheckJournal(board, journal);
     std::lock_guard<std::mutex> hold(tally.lock);
     ++tally.trials;
     ++tally.by_way[way];
