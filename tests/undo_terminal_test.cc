@@ -195,6 +195,27 @@ TEST(UndoTest, RecordsTheBoardChangedSinceAreKeptAndTold) {
   EXPECT_EQ(board.UserFile(), want);
 }
 
+// Records the user file no longer holds (the board cut it since) are kept and told too.
+TEST(UndoTest, RecordsNoLongerInTheFileAreKeptAndTold) {
+  Board board(Users(30));
+  const std::string journal = board.File("pass.jnl");
+  EXPECT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path()).status,
+            0);
+  auto bytes = board.UserFile();
+  bytes.resize(20 * kRecordBytes);
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto undo = RunHeadless({"--undo", journal}, board.path());
+  EXPECT_EQ(undo.status, 1);
+  EXPECT_EQ(undo.out, "7 of 10 balances put back; 3 kept, changed since\n");
+  EXPECT_EQ(undo.err,
+            "talquil: record 21 (user 21): the user file no longer holds it: kept\n"
+            "talquil: record 24 (user 24): the user file no longer holds it: kept\n"
+            "talquil: record 27 (user 27): the user file no longer holds it: kept\n");
+  const auto original = board.Original();
+  EXPECT_EQ(board.UserFile(),
+            std::vector<std::uint8_t>(original.begin(), original.begin() + 20 * kRecordBytes));
+}
+
 // A pass with a journal ended at random moments by kill -9, and one broken while it waits for
 // a record a node holds: every record whose balance changed is in the journal, and the undo
 // gives back the file as it was before the pass.

@@ -2,7 +2,6 @@
 
 #include "userfile/undo.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -52,13 +51,14 @@ std::string ReadJournalFile(const std::string& name) {
 class Undo final : public RecordStep {
  public:
   explicit Undo(const std::vector<JournalEntry>& entries) {
-    for (const JournalEntry& entry : entries) entries_.emplace(entry.record, entry);
+    for (const JournalEntry& entry : entries) entries_.emplace(entry.record, Journaled{entry});
   }
 
   bool Consider(std::int64_t n, const UserRecord&) override { return entries_.contains(n); }
   RecordChangeResult Change(std::int64_t n, UserRecord& record) override {
-    JournalEntry& entry = entries_.at(n);
-    seen_.push_back(n);
+    Journaled& journaled = entries_.at(n);
+    journaled.seen = true;
+    const JournalEntry& entry = journaled.entry;
     const std::int16_t balance = record.FilePoints();
     if (record.Name() != entry.name) {
       Kept(entry,
@@ -81,10 +81,8 @@ class Undo final : public RecordStep {
   }
   void Done() override {
     // Records the file no longer holds (it was cut since) cannot be put back.
-    for (auto& [n, entry] : entries_) {
-      if (std::find(seen_.begin(), seen_.end(), n) == seen_.end()) {
-        Kept(entry, "the user file no longer holds it");
-      }
+    for (const auto& [n, journaled] : entries_) {
+      if (!journaled.seen) Kept(journaled.entry, "the user file no longer holds it");
     }
     std::string line = std::to_string(put_back_) + " of " + std::to_string(entries_.size()) +
                        (entries_.size() == 1 ? " balance put back" : " balances put back");
@@ -106,8 +104,12 @@ class Undo final : public RecordStep {
                   console::PlainTextOf(entry.name) + "): " + why + ": kept");
   }
 
-  std::map<std::int64_t, JournalEntry> entries_;
-  std::vector<std::int64_t> seen_;
+  // Each journaled record, and whether the walk came to it.
+  struct Journaled {
+    JournalEntry entry;
+    bool seen = false;
+  };
+  std::map<std::int64_t, Journaled> entries_;
   std::size_t put_back_ = 0;
   std::size_t kept_ = 0;
 };
