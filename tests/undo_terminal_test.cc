@@ -141,6 +141,15 @@ TEST(PreviewTest, FailuresEndAsAPassDoes) {
             "talquil: " + board.UserFilePath() + ": the file ends in a partial record\n");
   const auto missing = RunHeadless({"-n", board.DataPath() + "x/", "Z", "5"}, board.path());
   EXPECT_EQ(missing.status, 3);
+  // Its lines that cannot be written are a failure too, told as one.
+  WriteBytes(board.UserFilePath(), board.Original());
+  StartOptions full;
+  full.launcher = "/bin/sh";
+  full.launcher_args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+  const auto to_full =
+      RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path(), {}, -1, 60000, full);
+  EXPECT_EQ(to_full.status, 101);
+  EXPECT_EQ(to_full.err, "talquil: standard output: No space left on device\n");
 }
 
 // After a pass with a journal, the undo gives back the user file byte for byte.

@@ -61,6 +61,12 @@ void AboutFile(std::string name) {
   host::ForgetRefusal();
 }
 
+void AboutFailedFile(std::string name) {
+  std::string reason = host::RefusalMessage();
+  AboutFile(std::move(name));
+  g_because = std::move(reason);
+}
+
 void BecauseOf(std::string reason) {
   g_because = std::move(reason);
 }

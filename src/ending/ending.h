@@ -53,6 +53,10 @@ inline void CheckIo(Unit unit, Place where = Place::Here()) {
 /// the report: REASON is the system's own message for a refused request, or the program's
 /// words for its own codes. The report and the exit status stay as they are.
 void AboutFile(std::string name);
+/// Names the file that a failure which has just happened is about (a journal, standard
+/// output), while the checks were about another: the system's words for that failure stay
+/// its reason.
+void AboutFailedFile(std::string name);
 /// The reason to tell for a failure at the next check, where the code alone would not say it
 /// (which record, whether a cut write was put back).
 void BecauseOf(std::string reason);

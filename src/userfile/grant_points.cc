@@ -57,9 +57,7 @@ RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {
     // record it rewrote can be put back.
     const JournalEntry entry{n, record.FilePoints(), points_, std::string(record.Name())};
     if (const host::IoCode code = journal_->Write(entry); code != host::kOk) {
-      const std::string reason = host::RefusalMessage();
-      ending::AboutFile(journal_name_);
-      if (!reason.empty()) ending::BecauseOf(reason);
+      ending::AboutFailedFile(journal_name_);
       return {code, false};
     }
   }

@@ -68,11 +68,7 @@ class Preview final : public RecordStep {
   void WriteHeld() {
     const host::IoCode code = host::WriteStandardOutput(*held_);
     held_->clear();
-    if (code != host::kOk) {
-      const std::string reason = host::RefusalMessage();
-      ending::AboutFile("standard output");
-      if (!reason.empty()) ending::BecauseOf(reason);
-    }
+    if (code != host::kOk) ending::AboutFailedFile("standard output");
     ending::CheckIo(code, ending::Unit::kPreview);
   }
 

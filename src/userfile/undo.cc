@@ -89,9 +89,7 @@ class Undo final : public RecordStep {
     if (kept_ > 0) line.append("; ").append(std::to_string(kept_)).append(" kept, changed since");
     line.append(host::kPlainLineEnd);
     if (const host::IoCode code = host::WriteStandardOutput(line); code != host::kOk) {
-      const std::string reason = host::RefusalMessage();
-      ending::AboutFile("standard output");
-      if (!reason.empty()) ending::BecauseOf(reason);
+      ending::AboutFailedFile("standard output");
       ending::CheckIo(code, kUnit);
     }
   }
