@@ -34,10 +34,10 @@ constexpr unsigned kCutWrites = 4;
 class CuttingFile final : public testing_support::ForwardingFile {
  public:
   CuttingFile(unsigned cut, std::size_t keep) : cut_(cut), keep_(keep) {}
-  host::IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
-                          std::size_t& stored) override {
+  host::IoResult WriteAllAt(std::int64_t offset, std::string_view bytes,
+                            std::size_t& stored) override {
     if (writes_++ != cut_) return ForwardingFile::WriteAllAt(offset, bytes, stored);
-    const host::IoCode code = ForwardingFile::WriteAllAt(offset, bytes.substr(0, keep_), stored);
+    const host::IoResult code = ForwardingFile::WriteAllAt(offset, bytes.substr(0, keep_), stored);
     return code != host::kOk ? code : host::kShortWrite;
   }
 
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const host::IoCode want = cut_reached                    ? host::kShortWrite
                             : before.size() % kRecord == 0 ? host::kOk
                                                            : host::kPartialRecord;
-  if (outcome.code != want) std::abort();
+  if (outcome.result != want) std::abort();
   for (std::size_t b = before.size() - before.size() % kRecord; b < before.size(); ++b) {
     if (after[b] != before[b]) std::abort();  // a partial record is never written
   }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstring>
 #endif
 
 namespace host {
@@ -38,6 +39,43 @@ TEST(IoCodeOfErrorTest, MapsTheHostsErrorNumbers) {
 #endif
   };
   for (const Case& c : cases) EXPECT_EQ(IoCodeOfError(c.error), c.code) << c.error;
+}
+
+// A result carries why it failed to the check that tells it: the system's words for a
+// refusal, the program's own words where it gave them, nothing for a code alone. Making one
+// stores nothing anywhere else, so a refusal never lends its words to a later failure.
+TEST(IoResultTest, CarriesItsOwnReason) {
+#ifdef _WIN32
+  const long refusal = ERROR_DISK_FULL;
+#else
+  const long refusal = ENOSPC;
+#endif
+  const IoResult refused = IoResult::Refused(refusal);
+  EXPECT_EQ(refused, kShortWrite);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.OwnWords(), "");
+#ifdef _WIN32
+  EXPECT_FALSE(refused.SystemWords().empty());
+  EXPECT_NE(refused.SystemWords().back(), '\n') << "the line end is the program's";
+#else
+  EXPECT_EQ(refused.SystemWords(), std::strerror(ENOSPC));
+#endif
+
+  const IoResult later = kShortWrite;
+  EXPECT_EQ(later.SystemWords(), "") << "the refusal before lends it no words";
+  (void)IoCodeOfError(refusal);
+  EXPECT_EQ(later.SystemWords(), "") << "nor does a mapping of an error number";
+
+  const IoResult own{kAccessDenied, "the file is marked read-only"};
+  EXPECT_EQ(own.OwnWords(), "the file is marked read-only");
+  EXPECT_EQ(own.SystemWords(), "");
+  EXPECT_EQ(IoResult::Refused(kPathNotFound, refusal), kPathNotFound);
+  EXPECT_EQ(IoResult::Refused(kPathNotFound, refusal).SystemWords(), refused.SystemWords());
+
+  const IoResult ok;
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(ok, kOk);
+  EXPECT_EQ(ok.SystemWords(), "");
 }
 
 }  // namespace

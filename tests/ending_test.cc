@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -28,6 +30,7 @@ TEST(RunErrorReportTest, Format) {
 struct Ended {
   int status = -1;
   std::string out;
+  std::string err;
   std::string terminal;
 };
 
@@ -44,12 +47,15 @@ std::string ReadAll(int fd) {
 template <typename Body>
 Ended InChild(Body body) {
   int out[2];
+  int err[2];
   int terminal[2];
-  if (pipe(out) != 0 || pipe(terminal) != 0) return {};
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(terminal) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
     close(out[0]);
+    close(err[0]);
     close(terminal[0]);
     auto fake = std::make_unique<testing_support::FakeTerminal>(true);
     fake->set_copy_fd(terminal[1]);
@@ -61,11 +67,13 @@ Ended InChild(Body body) {
     });
   }
   close(out[1]);
+  close(err[1]);
   close(terminal[1]);
   Ended ended;
   // Each pipe holds far less than the system's pipe buffer, so one may be read after the other.
   ended.terminal = ReadAll(terminal[0]);
   ended.out = ReadAll(out[0]);
+  ended.err = ReadAll(err[0]);
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ended.status = WEXITSTATUS(status);
   return ended;
@@ -91,6 +99,45 @@ TEST(CheckIoTest, AFailureEndsTheProgramWithTheReport) {
   char want[48];
   std::snprintf(want, sizeof want, "Runtime error 003 at 0004:%04X.\r\n", here);
   EXPECT_EQ(ended.out, want);
+}
+
+// A failure is told below the report once the terminal is given back, with what its result
+// and the check carried: the file's name as it was opened, escaped, and the first of the
+// check's reason, the result's own words, the program's words for its code, the system's.
+// Nothing a failure before it left behind is told.
+TEST(CheckIoTest, AFailureIsToldWithTheFileAndTheReasonItCarries) {
+  struct Case {
+    const char* what;
+    host::IoResult result;
+    std::string file;
+    std::string reason;
+    std::string told;
+  } cases[] = {
+      {"the system's words", host::IoResult::Refused(EACCES), "user.lst", "",
+       std::string("talquil: user.lst: ") + std::strerror(EACCES)},
+      {"the file's name escaped", host::IoResult::Refused(EIO), "a\033]52;c;x\a", "",
+       std::string("talquil: a\\033]52;c;x\\a: ") + std::strerror(EIO)},
+      {"the result's own words",
+       {host::kAccessDenied, "the file is marked read-only"},
+       "user.lst",
+       "",
+       "talquil: user.lst: the file is marked read-only"},
+      {"the check's reason first", host::IoResult::Refused(ENOSPC), "user.lst",
+       "record 3 was put back", "talquil: user.lst: record 3 was put back"},
+      {"the program's words for its code before the system's", host::IoResult::Refused(ESPIPE), "",
+       "", "talquil: a file without positions (a pipe or a terminal), not a file of records"},
+      {"a code alone", host::kAccessDenied, "tallyq.cfg", "", "talquil: tallyq.cfg: access denied"},
+  };
+  for (const Case& c : cases) {
+    const Ended ended = InChild([&c] {
+      // Refusals made and mapped before the check lend it nothing.
+      (void)host::IoResult::Refused(ENOENT);
+      (void)host::IoCodeOfError(EROFS);
+      CheckIo(c.result, Unit::kUndo, c.file, c.reason);
+    });
+    EXPECT_EQ(ended.status, c.result.code()) << c.what;
+    EXPECT_EQ(ended.err, c.told + "\n") << c.what;
+  }
 }
 
 // A break is answered at the check after any operation: with a failed read pending too (a

@@ -93,8 +93,8 @@ class BoardMeanwhile final : public testing_support::ForwardingFile {
  public:
   BoardMeanwhile(std::string path, int after_read) : path_(std::move(path)), at_(after_read) {}
   // Each read of a record from a file on disk is one read of its 2389 bytes.
-  host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
-    const host::IoCode code = ForwardingFile::Read(into, got);
+  host::IoResult Read(std::span<std::uint8_t> into, std::size_t& got) override {
+    const host::IoResult code = ForwardingFile::Read(into, got);
     if (++reads_ == at_) {
       auto bytes = ReadBytes(path_);
       for (std::size_t b = 1000; b < 1010; ++b) bytes[kRecordBytes + b] = 0xEE;
@@ -128,7 +128,7 @@ TEST(GrantPointsTest, ChangesTheBoardMadeBeforeTheRewriteAreKept) {
 class LockedForAWhile final : public testing_support::ForwardingFile {
  public:
   explicit LockedForAWhile(int refusals) : refusals_(refusals) {}
-  host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+  host::IoResult Read(std::span<std::uint8_t> into, std::size_t& got) override {
     // The second record, read after the first whole one, is held for a while.
     if (reads_ == 1 && refusals_ > 0) {
       --refusals_;
@@ -162,7 +162,7 @@ TEST(GrantPointsTest, AReadALockRefusesIsTriedAgain) {
 class LockRefused final : public testing_support::ForwardingFile {
  public:
   explicit LockRefused(int refusals) : refusals_(refusals) {}
-  host::IoCode Lock(std::int64_t offset, std::int64_t length) override {
+  host::IoResult Lock(std::int64_t offset, std::int64_t length) override {
     if (refusals_ > 0) {
       --refusals_;
       return host::kLockViolation;

@@ -52,7 +52,7 @@ TEST_F(SettingsFileTest, ReplacesALongerFileAndReadsBackTheSameValues) {
             " /srv/board/ \r\n\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
             "Line 2 = Flag\r\nLine 3 = File Points\r\n");
   ConfigLines back;
-  ASSERT_TRUE(ReadSettingsFile(back));
+  ASSERT_EQ(ReadSettingsFile(back), host::kOk);
   EXPECT_EQ(back, lines);
 }
 
@@ -67,16 +67,16 @@ TEST_F(SettingsFileTest, KeepsTheModeOfTheFileItReplaces) {
 
 TEST_F(SettingsFileTest, AFileThatDoesNotOpenIsNoFailure) {
   ConfigLines s;
-  EXPECT_FALSE(ReadSettingsFile(s)) << "absent";
+  EXPECT_EQ(ReadSettingsFile(s), host::kFileNotFound) << "absent";
   ASSERT_EQ(mkdir(kSettingsFileName, 0755), 0);
-  EXPECT_FALSE(ReadSettingsFile(s)) << "a directory of that name";
+  EXPECT_EQ(ReadSettingsFile(s), host::kAccessDenied) << "a directory of that name";
 }
 
 TEST_F(SettingsFileTest, AReadOnlyFileIsRead) {
   WriteBytes(kSettingsFileName, "a\r\nb\r\nc\r\n");
   ASSERT_EQ(chmod(kSettingsFileName, 0444), 0);
   ConfigLines s;
-  ASSERT_TRUE(ReadSettingsFile(s));
+  ASSERT_EQ(ReadSettingsFile(s), host::kOk);
   EXPECT_EQ(s, (ConfigLines{"a", "b", "c"}));
 }
 

@@ -268,6 +268,25 @@ TEST(ToldLinesTest, ASettingsFileThatCannotBeReadIsNamed) {
   EXPECT_EQ(result.err, "talquil: tallyq.cfg: Input/output error\n");
 }
 
+// A settings file that is there but does not open leads to the usage screen, and its told
+// line gives the system's words for the refusal of that open, not of another call.
+TEST(ToldLinesTest, ASettingsFileThatDoesNotOpenIsToldWhy) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace seeds the refusal";
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("/x/\r\nZ\r\n5\r\n"));
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  // The program opens the file by the name relative to its folder, which strace matches.
+  options.launcher_args = {"-o", "/dev/null",    "-P", "tallyq.cfg",
+                           "-e", "trace=openat", "-e", "inject=openat:error=EACCES"};
+  const auto result = RunHeadless({}, dir.path(), {}, -1, 60000, options);
+  EXPECT_EQ(result.status, 0);
+  // The usage screen's lines come before it, as without a terminal they always do.
+  const std::string told =
+      "\ntalquil: tallyq.cfg: Permission denied (in " + dir.path() + ", the current folder)\n";
+  EXPECT_TRUE(result.err.ends_with(told)) << result.err;
+}
+
 // A settings file whose first line never ends (a pipe fed without end) is read a bounded way:
 // the run ends by itself with the not-a-number screen that its empty points line gives.
 TEST(ToldLinesTest, AnEndlessFirstLineEndsWithoutABreak) {

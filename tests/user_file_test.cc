@@ -70,7 +70,7 @@ struct Opened {
   }
   HostFile host;
   UserFile file{host};
-  host::IoCode code = host::kOk;
+  host::IoResult code = host::kOk;
 };
 
 // The user file over the system's files; each case has a file of its own.
@@ -144,7 +144,7 @@ TEST_F(UserFileTest, AFileCutAtEveryPositionReadsItsWholeRecordsThenFails) {
       if (ahead) file.ReadAhead();
       std::size_t whole = 0;
       UserRecord r;
-      host::IoCode code = host::kOk;
+      host::IoResult code = host::kOk;
       for (bool ended = false; code == host::kOk && !ended;) {
         code = file.ReadRecord(r, ended);
         if (code == host::kOk && !ended) ++whole;
@@ -170,7 +170,7 @@ TEST_F(UserFileTest, ReadingAheadGivesEveryRecordAsItIs) {
   // Reads that give odd amounts, as a file being written gives them, so that records stand
   // across the ends of what each read gave.
   struct OddReads final : testing_support::ForwardingFile {
-    host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+    host::IoResult Read(std::span<std::uint8_t> into, std::size_t& got) override {
       return file_.Read(into.first(std::min<std::size_t>(into.size(), 1000 + 777 * (++reads % 7))),
                         got);
     }
@@ -259,13 +259,13 @@ class CallLog final : public testing_support::ForwardingFile {
  public:
   explicit CallLog(std::size_t first_write_stores = 0, bool undo_fails = false)
       : cut_at_(first_write_stores), undo_fails_(undo_fails) {}
-  host::IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
-                      std::size_t& got) override {
+  host::IoResult ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                        std::size_t& got) override {
     calls_.push_back("ReadAt " + std::to_string(offset));
     return ForwardingFile::ReadAt(offset, into, got);
   }
-  host::IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
-                          std::size_t& stored) override {
+  host::IoResult WriteAllAt(std::int64_t offset, std::string_view bytes,
+                            std::size_t& stored) override {
     calls_.push_back("WriteAllAt " + std::to_string(offset) + " " + std::to_string(bytes.size()));
     if (cut_at_ > 0) {
       const std::size_t part = std::exchange(cut_at_, 0);
@@ -278,7 +278,7 @@ class CallLog final : public testing_support::ForwardingFile {
     }
     return ForwardingFile::WriteAllAt(offset, bytes, stored);
   }
-  host::IoCode Lock(std::int64_t offset, std::int64_t length) override {
+  host::IoResult Lock(std::int64_t offset, std::int64_t length) override {
     calls_.push_back("Lock " + std::to_string(offset) + " " + std::to_string(length));
     return ForwardingFile::Lock(offset, length);
   }

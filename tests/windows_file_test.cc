@@ -65,7 +65,7 @@ TEST_F(WindowsFileTest, OpenFailuresGiveTheWindowsCodes) {
     host::HostFile host;
     userfile::UserFile file(host);
     file.Bind(c.name);
-    EXPECT_EQ(file.Open(), c.code) << c.what;
+    EXPECT_EQ(file.Open().code(), c.code) << c.what;
   }
 }
 

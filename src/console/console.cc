@@ -117,7 +117,7 @@ void WriteChecked(std::string_view bytes) {
 
 }  // namespace
 
-host::IoCode StartConsole() {
+host::IoResult StartConsole() {
   host::GuardStandardStreams();
   host::WatchForBreaks();
   // Headless where there is no terminal to be had, or it cannot place the cursor.
@@ -127,13 +127,13 @@ host::IoCode StartConsole() {
   return StartConsole(std::move(terminal));
 }
 
-host::IoCode StartPlainConsole() {
+host::IoResult StartPlainConsole() {
   host::GuardStandardStreams();
   host::WatchForBreaks();
   return StartConsole(OpenHeadlessTerminal());
 }
 
-host::IoCode StartConsole(std::unique_ptr<Terminal> terminal) {
+host::IoResult StartConsole(std::unique_ptr<Terminal> terminal) {
   const TerminalSize size = ScreenSizeFor(terminal->Size());
   try {
     g_console.emplace(std::move(terminal), size);

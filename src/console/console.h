@@ -34,12 +34,12 @@ constexpr int kMaxRows = 2048;
 /// Makes sure the standard descriptors are open, then takes over the controlling terminal, or
 /// runs headless when there is none. kOk, or host::kOutOfMemory when there is no memory for a
 /// screen of the terminal's size: then the terminal is given back and there is no console.
-[[nodiscard]] host::IoCode StartConsole();
+[[nodiscard]] host::IoResult StartConsole();
 /// Makes sure the standard descriptors are open and watches for breaks, as StartConsole does,
 /// but takes no terminal: for the runs that write plain lines only (a preview, an undo).
-[[nodiscard]] host::IoCode StartPlainConsole();
+[[nodiscard]] host::IoResult StartPlainConsole();
 /// Runs the console on `terminal` (tests hand in their own).
-[[nodiscard]] host::IoCode StartConsole(std::unique_ptr<Terminal> terminal);
+[[nodiscard]] host::IoResult StartConsole(std::unique_ptr<Terminal> terminal);
 /// Runs what AtEveryEnding was given, brings the terminal up to date and gives it back as it
 /// was. Every ending goes through here, with the exit status it ends with.
 void StopConsole(int status);

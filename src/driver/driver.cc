@@ -66,14 +66,14 @@ std::optional<int> AnsweredPlainly(const std::vector<std::string>& arguments) {
   } else {
     return std::nullopt;
   }
-  const host::IoCode code = host::WriteStandardOutput(text);
-  if (code == host::kOk) return 0;
+  const host::IoResult written = host::WriteStandardOutput(text);
+  if (written.ok()) return 0;
   // As coreutils do: a sysop's `talquil --help >file` on a full disk must not pass for done.
-  std::string reason = host::RefusalMessage();
+  std::string reason = written.SystemWords();
   if (reason.empty()) reason = "a write stored fewer bytes than given";
   host::WriteStandardError(console::ToldLine("standard output: " + reason) +
                            std::string(host::kPlainLineEnd));
-  return code;
+  return written.code();
 }
 
 // The options that may come before the usual command line, and what is left after them.
@@ -103,10 +103,10 @@ Options LeadingOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// Why the settings file did not open, and where it was looked for: cron's current folder is
-// the home folder unless the job changes it.
-std::string WhyNoSettingsFile() {
-  const std::string reason = host::RefusalMessage();
+// Why the settings file did not open (`refused`), and where it was looked for: cron's current
+// folder is the home folder unless the job changes it.
+std::string WhyNoSettingsFile(host::IoResult refused) {
+  const std::string reason = refused.SystemWords();
   const host::FileFacts facts = host::InspectFile(kSettingsFileName);
   const std::string folder = console::Escaped(host::FullPath("."));
   std::string what = std::string(kSettingsFileName) + ": ";
@@ -153,13 +153,17 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
   // Where the settings come from, decided once: the settings file when the first argument is
   // empty and the file opens, else the arguments, which must then be complete.
   ConfigLines lines;
-  const bool use_config_file = first.empty() && ReadSettingsFile(lines);
+  // Why the settings file did not open, where it was tried.
+  host::IoResult refused = host::kOk;
+  if (first.empty()) refused = ReadSettingsFile(lines);
+  const bool use_config_file = first.empty() && refused.ok();
   if (!use_config_file) {
     if (argument(3).empty()) {
       const int status = UsageScreen();
       // The screen says that the settings file was not found, also where it was not looked
       // for: the told line says which it was.
-      console::Tell(first.empty() ? WhyNoSettingsFile() : WhyTooFewArguments(arguments.size()));
+      console::Tell(first.empty() ? WhyNoSettingsFile(refused)
+                                  : WhyTooFewArguments(arguments.size()));
       return status;
     }
     lines = {first, argument(2), argument(3)};

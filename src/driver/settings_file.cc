@@ -19,7 +19,7 @@ namespace driver {
 namespace {
 
 using host::HostFile;
-using host::IoCode;
+using host::IoResult;
 using host::kOk;
 
 constexpr int kCtrlZ = 26;
@@ -46,7 +46,7 @@ class FileBytes {
     }
     return buffer_[at_++];
   }
-  IoCode failed() const { return failed_; }
+  IoResult failed() const { return failed_; }
 
  private:
   HostFile& file_;
@@ -54,7 +54,7 @@ class FileBytes {
   std::size_t at_ = 0;
   std::size_t size_ = 0;
   bool ended_ = false;
-  IoCode failed_ = kOk;
+  IoResult failed_ = kOk;
 };
 
 // The settings file being written, replaced safely (see host::FileReplacement). A failure or a
@@ -62,14 +62,11 @@ class FileBytes {
 // nothing of a half-written file.
 class SettingsWriter {
  public:
-  [[nodiscard]] IoCode Create() {
-    ending::AboutFile(kSettingsFileName);
-    return file_.Begin(kSettingsFileName);
-  }
-  [[nodiscard]] IoCode WriteLine(std::string_view text) {
+  [[nodiscard]] IoResult Create() { return file_.Begin(kSettingsFileName); }
+  [[nodiscard]] IoResult WriteLine(std::string_view text) {
     return file_.Write(std::string(text) + "\r\n");
   }
-  [[nodiscard]] IoCode Close() { return file_.Commit(); }
+  [[nodiscard]] IoResult Close() { return file_.Commit(); }
 
  private:
   host::FileReplacement file_;
@@ -125,33 +122,31 @@ std::string SettingsLineReader::ReadLine(std::size_t keep) {
   return text;
 }
 
-bool ReadSettingsFile(ConfigLines& lines) {
+IoResult ReadSettingsFile(ConfigLines& lines) {
   // A device (a link to /dev/zero, a terminal) or a socket is no settings file, and reading
   // one may hold the program for ever: it is refused before it is opened, as the user file
   // is, and once more after, should another name have taken its place meanwhile.
   const host::FileFacts facts = host::InspectFile(kSettingsFileName);
   const auto refuse_a_device = [] {
-    ending::AboutFile(kSettingsFileName);
-    ending::BecauseOf("a device or a socket, not a settings file");
-    ending::CheckIo(host::kAccessDenied, ending::Unit::kSettingsFile);
+    ending::CheckIo({host::kAccessDenied, "a device or a socket, not a settings file"},
+                    ending::Unit::kSettingsFile, kSettingsFileName);
   };
   if (facts.device) refuse_a_device();
 
   HostFile file;
-  IoCode opened = file.Open(kSettingsFileName, host::FileAccess::kRead);
+  IoResult opened = file.Open(kSettingsFileName, host::FileAccess::kRead);
   if (opened == kOk && facts.directory) opened = host::kAccessDenied;
   // The one outcome the program tests itself: a file that does not open is no failure.
-  if (opened != kOk) return false;
+  if (opened != kOk) return opened;
   if (file.IsDevice()) refuse_a_device();
 
-  ending::AboutFile(kSettingsFileName);
   FileBytes bytes(file);
   SettingsLineReader reader([&bytes] { return bytes.Next(); });
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const bool whole = k != kFlagLine;
     lines[k] = reader.ReadLine(whole ? kLongestKeptLine : kMaxText);
     if (whole && reader.cut()) lines[k] += static_cast<char>(kCtrlZ);
-    ending::CheckIo(bytes.failed(), ending::Unit::kSettingsFile);
+    ending::CheckIo(bytes.failed(), ending::Unit::kSettingsFile, kSettingsFileName);
   }
   // A settings file written by an editor with LF line ends reads as one long line, and one
   // made with echo has an LF at the end of its last line; the screens that follow would not
@@ -164,16 +159,19 @@ bool ReadSettingsFile(ConfigLines& lines) {
         "tallyq.cfg: its lines end with LF alone; the settings file's lines must end with CR "
         "LF");
   }
-  return true;
+  return kOk;
 }
 
 void WriteSettingsFile(const ConfigLines& lines) {
   SettingsWriter writer;
   constexpr ending::Unit kUnit = ending::Unit::kSettingsFile;
-  ending::CheckIo(writer.Create(), kUnit);
-  for (const std::string& line : lines) ending::CheckIo(writer.WriteLine(line), kUnit);
-  for (std::string_view line : kSettingsLegend) ending::CheckIo(writer.WriteLine(line), kUnit);
-  ending::CheckIo(writer.Close(), kUnit);
+  const std::string_view name = kSettingsFileName;
+  ending::CheckIo(writer.Create(), kUnit, name);
+  for (const std::string& line : lines) ending::CheckIo(writer.WriteLine(line), kUnit, name);
+  for (std::string_view line : kSettingsLegend) {
+    ending::CheckIo(writer.WriteLine(line), kUnit, name);
+  }
+  ending::CheckIo(writer.Close(), kUnit, name);
 }
 
 }  // namespace driver

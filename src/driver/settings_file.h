@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/settings.h"
+#include "host/codes.h"
 
 namespace driver {
 
@@ -44,9 +45,9 @@ class SettingsLineReader {
 };
 
 /// Opens the settings file and reads its first three lines into `lines`: the flag line cut
-/// to 255 characters, the path and points lines whole (see kLongestKeptLine). False, with
-/// nothing shown and nothing pending, when the file does not open.
-bool ReadSettingsFile(ConfigLines& lines);
+/// to 255 characters, the path and points lines whole (see kLongestKeptLine). kOk; or, with
+/// nothing shown and nothing pending, the refusal when the file does not open.
+host::IoResult ReadSettingsFile(ConfigLines& lines);
 
 /// Replaces the settings file with `lines` and the legend; through a symbolic link, the file
 /// it points at. Returns only when all of it is on disk; any failure ends the program with the

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/escaped.h"
@@ -13,14 +13,11 @@
 namespace ending {
 namespace {
 
-// What a headless failure is told about: the file, and a reason beyond the code's.
-std::string g_about_file;
-std::string g_because;
-
-// The program's words for a failure with `code`, where the system gave none of its own.
-std::string ReasonFor(host::IoCode code) {
-  if (!g_because.empty()) return g_because;
-  switch (code) {
+// The program's words for a failure with `code`, where the result gave none of its own.
+std::string ReasonFor(host::IoResult result) {
+  std::string words = result.OwnWords();
+  if (!words.empty()) return words;
+  switch (result.code()) {
     case host::kPartialRecord:
       return "the file ends in a partial record";
     case host::kShortWrite:
@@ -34,18 +31,18 @@ std::string ReasonFor(host::IoCode code) {
     default:
       break;
   }
-  std::string message = host::RefusalMessage();
-  if (!message.empty()) return message;
-  if (code == host::kAccessDenied) return "access denied";
-  return "error " + std::to_string(code);
+  words = result.SystemWords();
+  if (!words.empty()) return words;
+  if (result == host::kAccessDenied) return "access denied";
+  return "error " + std::to_string(result.code());
 }
 
 // The failure is told on standard error too, naming its file: headless before the report,
 // on a terminal below it, once the terminal is given back.
-void TellOnStandardError(host::IoCode code) {
+void TellOnStandardError(std::string_view file, const std::string& reason) {
   std::string what;
-  if (!g_about_file.empty()) what.append(console::Escaped(g_about_file)).append(": ");
-  what.append(ReasonFor(code));
+  if (!file.empty()) what.append(console::Escaped(file)).append(": ");
+  what.append(reason);
   console::Tell(what);
 }
 
@@ -55,32 +52,21 @@ std::uint_least32_t g_last_line = 0;
 
 }  // namespace
 
-void AboutFile(std::string name) {
-  g_about_file = std::move(name);
-  g_because.clear();
-  host::ForgetRefusal();
+void CheckIo(host::IoResult result, Unit unit, Place where) {
+  CheckIo(result, unit, {}, {}, where);
 }
 
-void AboutFailedFile(std::string name) {
-  std::string reason = host::RefusalMessage();
-  AboutFile(std::move(name));
-  g_because = std::move(reason);
-}
-
-void BecauseOf(std::string reason) {
-  g_because = std::move(reason);
-}
-
-void CheckIo(host::IoCode code, Unit unit, Place where) {
+void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::string_view reason,
+             Place where) {
   // A read cut short by a break fails as a short read would; the break comes first.
   console::AnswerBreak();
-  if (code == host::kOk) {
+  if (result.ok()) {
     g_last_unit = unit;
     g_last_line = where.line;
     return;
   }
-  TellOnStandardError(code);
-  RunErrorReport(code, unit, static_cast<int>(where.line));
+  TellOnStandardError(file, reason.empty() ? ReasonFor(result) : std::string(reason));
+  RunErrorReport(result.code(), unit, where.line);
 }
 
 void RunErrorReport(host::IoCode code, Unit unit, int line) {
@@ -89,7 +75,7 @@ void RunErrorReport(host::IoCode code, Unit unit, int line) {
 }
 
 host::Ending OutOfMemory() {
-  TellOnStandardError(host::kOutOfMemory);
+  TellOnStandardError({}, ReasonFor(host::kOutOfMemory));
   return {host::kOutOfMemory,
           FormatRunErrorReport(host::kOutOfMemory, static_cast<std::uint16_t>(g_last_unit),
                                static_cast<std::uint16_t>(g_last_line))};

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/codes.h"
 #include "host/process.h"
@@ -38,28 +39,24 @@ struct Place {
   int line = 0;
 };
 
-/// Acts on a break first (the program ends as after a break); then, when `code` is not kOk,
-/// ends the program with the run-time error report for it, naming `unit` and the line of
-/// `where`, which is the calling line unless given. The one place where a code becomes the
-/// program's status.
-void CheckIo(host::IoCode code, Unit unit, Place where = Place::Here());
+/// Acts on a break first (the program ends as after a break); then, when `result` is a
+/// failure, ends the program with the run-time error report for its code, naming `unit` and
+/// the line of `where`, which is the calling line unless given. The one place where a code
+/// becomes the program's status.
+///
+/// The failure is told on standard error too, headless before the report (nobody sees the
+/// screen), on a terminal once it is given back: "talquil: FILE: REASON". FILE is `file`, the
+/// name of the file the call was about as it was opened, where one is given. REASON is
+/// `reason` where the result alone would not say it (which record, whether a cut write was put
+/// back), else the result's own words, else the program's words for its own codes, else the
+/// system's. The report and the exit status stay as they are.
+void CheckIo(host::IoResult result, Unit unit, Place where = Place::Here());
+void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::string_view reason = {},
+             Place where = Place::Here());
 /// The check after a console operation, which has no code of its own: it acts on a break.
 inline void CheckIo(Unit unit, Place where = Place::Here()) {
   CheckIo(host::kOk, unit, where);
 }
-
-/// Names the file the checks from here on are about, as it was opened. Headless (nobody sees
-/// the screen), a failure then also writes "talquil: FILE: REASON" on standard error before
-/// the report: REASON is the system's own message for a refused request, or the program's
-/// words for its own codes. The report and the exit status stay as they are.
-void AboutFile(std::string name);
-/// Names the file that a failure which has just happened is about (a journal, standard
-/// output), while the checks were about another: the system's words for that failure stay
-/// its reason.
-void AboutFailedFile(std::string name);
-/// The reason to tell for a failure at the next check, where the code alone would not say it
-/// (which record, whether a cut write was put back).
-void BecauseOf(std::string reason);
 
 /// Ends the program with the run-time error report for `code` and exit status `code`: throws
 /// the host::Ending that says so.

@@ -37,10 +37,40 @@ constexpr int kBreakStatus = 255;
 /// missing folder on the way (kPathNotFound) itself.
 IoCode IoCodeOfError(long error);
 
-/// The system's own words for the last refused request that IoCodeOfError turned into a code
-/// (strerror on POSIX, FormatMessage on Windows), or "" when none was refused since the last
-/// ForgetRefusal.
-std::string RefusalMessage();
-void ForgetRefusal();
+/// What an operation came to: kOk, or the code of what made it fail together with why, so that
+/// the reason travels with the failure to the check that tells it. Why is the system's own
+/// error number where the system refused the request, or the program's own words where the
+/// program refused it (a file marked read-only). A code, a number and a pointer, returned as
+/// cheaply as a code: the words are looked up only when a failure is told.
+class IoResult {
+ public:
+  // A code converts: `return kShortWrite;`.
+  constexpr IoResult(IoCode code = kOk) : code_(code) {}  // NOLINT(google-explicit-constructor)
+  /// A failure for the program's own reason: `words` is a text that lives as long as the
+  /// program, a literal.
+  constexpr IoResult(IoCode code, const char* words) : code_(code), words_(words) {}
+  /// The refusal of a request, for the system's error number `error` (see IoCodeOfError).
+  static IoResult Refused(long error) { return {IoCodeOfError(error), error}; }
+  /// The refusal with code `code` of a request the system refused with `error`.
+  static IoResult Refused(IoCode code, long error) { return {code, error}; }
+
+  constexpr IoCode code() const { return code_; }
+  constexpr bool ok() const { return code_ == kOk; }
+  /// The program's own words for the failure, or "" where it gave none.
+  std::string OwnWords() const { return words_ == nullptr ? std::string() : words_; }
+  /// The system's own words for the refusal (strerror on POSIX, FormatMessage on Windows), or
+  /// "" where the system refused nothing.
+  std::string SystemWords() const;
+
+  friend constexpr bool operator==(IoResult result, IoCode code) { return result.code_ == code; }
+
+ private:
+  constexpr IoResult(IoCode code, long error)
+      : code_(code), error_(static_cast<std::int32_t>(error)) {}
+
+  IoCode code_ = kOk;
+  std::int32_t error_ = 0;  // the system's error number; 0 for none
+  const char* words_ = nullptr;
+};
 
 }  // namespace host

@@ -6,22 +6,11 @@
 #include "host/codes.h"
 
 namespace host {
-namespace {
-
-long g_last_refusal = 0;
-
-}  // namespace
-
-std::string RefusalMessage() {
-  return g_last_refusal == 0 ? std::string() : std::strerror(static_cast<int>(g_last_refusal));
-}
-
-void ForgetRefusal() {
-  g_last_refusal = 0;
+std::string IoResult::SystemWords() const {
+  return error_ == 0 ? std::string() : std::strerror(error_);
 }
 
 IoCode IoCodeOfError(long error) {
-  g_last_refusal = error;
   switch (error) {
     case ENOENT:
       return kFileNotFound;

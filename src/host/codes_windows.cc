@@ -8,33 +8,22 @@
 #include "host/codes.h"
 
 namespace host {
-namespace {
-
-long g_last_refusal = 0;
-
-}  // namespace
-
-std::string RefusalMessage() {
-  if (g_last_refusal == 0) return {};
+std::string IoResult::SystemWords() const {
+  if (error_ == 0) return {};
   char text[256] = {};
   const DWORD n =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(g_last_refusal), 0, text, sizeof text, nullptr);
+                     static_cast<DWORD>(error_), 0, text, sizeof text, nullptr);
   std::string message(text, n);
   // The system ends its message with a line end and often a full stop: the line is ours.
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == '.' || message.back() == ' ')) {
     message.pop_back();
   }
-  return message.empty() ? "error " + std::to_string(g_last_refusal) : message;
-}
-
-void ForgetRefusal() {
-  g_last_refusal = 0;
+  return message.empty() ? "error " + std::to_string(error_) : message;
 }
 
 IoCode IoCodeOfError(long error) {
-  g_last_refusal = error;
   switch (static_cast<DWORD>(error)) {
     case ERROR_FILE_NOT_FOUND:
       return kFileNotFound;

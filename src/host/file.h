@@ -45,37 +45,37 @@ class File {
   /// without waiting for a writer. kOk, or the code of the refusal: kPathNotFound when a
   /// folder on the way is missing, kFileNotFound for a name that holds a NUL byte (the system
   /// would take it as ending there, and open another file).
-  [[nodiscard]] virtual IoCode Open(const std::string& name, FileAccess access) = 0;
+  [[nodiscard]] virtual IoResult Open(const std::string& name, FileAccess access) = 0;
   /// Reads up to `into.size()` bytes; `got` is 0 at the end of the file, and also when a
   /// break came while waiting for data.
-  [[nodiscard]] virtual IoCode Read(std::span<std::uint8_t> into, std::size_t& got) = 0;
+  [[nodiscard]] virtual IoResult Read(std::span<std::uint8_t> into, std::size_t& got) = 0;
   /// Writes all of `bytes`; kShortWrite when fewer were stored. `stored` receives how many
   /// were stored, also when the write failed part-way.
-  [[nodiscard]] virtual IoCode WriteAll(std::string_view bytes, std::size_t& stored) = 0;
+  [[nodiscard]] virtual IoResult WriteAll(std::string_view bytes, std::size_t& stored) = 0;
   /// Read and WriteAll at byte `offset` of a file on disk, in one call each, the position
   /// for Read and WriteAll left as it is.
-  [[nodiscard]] virtual IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
-                                      std::size_t& got) = 0;
-  [[nodiscard]] virtual IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
-                                          std::size_t& stored) = 0;
+  [[nodiscard]] virtual IoResult ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                                        std::size_t& got) = 0;
+  [[nodiscard]] virtual IoResult WriteAllAt(std::int64_t offset, std::string_view bytes,
+                                            std::size_t& stored) = 0;
   /// Takes an exclusive lock on `length` bytes from `offset`, without waiting: kLockViolation
   /// while another program holds a lock on any of them. Where the file system keeps no locks,
   /// kOk. On POSIX the lock is an open file description's, which conflicts with the classic
   /// fcntl locks other programs take (not with flock's); on Windows it is LockFileEx's.
-  [[nodiscard]] virtual IoCode Lock(std::int64_t offset, std::int64_t length) = 0;
+  [[nodiscard]] virtual IoResult Lock(std::int64_t offset, std::int64_t length) = 0;
   /// Lets go of a lock that Lock took.
   virtual void Unlock(std::int64_t offset, std::int64_t length) = 0;
-  [[nodiscard]] virtual IoCode Seek(std::int64_t position) = 0;
-  [[nodiscard]] virtual IoCode Position(std::int64_t& position) = 0;
+  [[nodiscard]] virtual IoResult Seek(std::int64_t position) = 0;
+  [[nodiscard]] virtual IoResult Position(std::int64_t& position) = 0;
   /// The file's size in bytes now.
-  [[nodiscard]] virtual IoCode Size(std::int64_t& size) = 0;
+  [[nodiscard]] virtual IoResult Size(std::int64_t& size) = 0;
   /// True when the file has no write permission bit at all: marked read-only for everyone.
   virtual bool MarkedReadOnly() = 0;
   /// True when the file is a character or block device or a socket (/dev/zero, /dev/null, a
   /// disk, NUL on Windows): no file of records, and reading one may never end.
   virtual bool IsDevice() = 0;
   /// Closes the file; it counts as closed afterwards in any case.
-  [[nodiscard]] virtual IoCode Close() = 0;
+  [[nodiscard]] virtual IoResult Close() = 0;
 };
 
 /// A file of the system's, owned: closed when it goes.
@@ -89,49 +89,50 @@ class HostFile final : public File {
   ~HostFile() override;
 
   bool IsOpen() const override { return handle_ != kNoHandle; }
-  [[nodiscard]] IoCode Open(const std::string& name, FileAccess access) override;
+  [[nodiscard]] IoResult Open(const std::string& name, FileAccess access) override;
   /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
-  [[nodiscard]] IoCode CreateOrTruncate(const std::string& name, unsigned mode);
+  [[nodiscard]] IoResult CreateOrTruncate(const std::string& name, unsigned mode);
   /// Creates `name` as a new file for writing, with permission bits `mode`: kFileExists where
   /// a file of that name exists already, which is never touched. Each write is on the disk
   /// itself before it returns, so that what was written outlasts a power cut.
-  [[nodiscard]] IoCode CreateNewWrittenThrough(const std::string& name, unsigned mode);
+  [[nodiscard]] IoResult CreateNewWrittenThrough(const std::string& name, unsigned mode);
   /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
   /// `mode`; `name` receives the whole name.
-  [[nodiscard]] IoCode CreateTemporary(const std::string& prefix, unsigned mode, std::string& name);
+  [[nodiscard]] IoResult CreateTemporary(const std::string& prefix, unsigned mode,
+                                         std::string& name);
   /// Creates a new file in the folder of `prefix` that has no name at all until NameInto gives
   /// it one, so that a kill meanwhile leaves nothing behind (Linux's O_TMPFILE), with
   /// permission bits `mode`. kOk, or kGeneralFailure where the system or the file system has
   /// no such files: then nothing is told, and the caller makes a named one instead.
-  [[nodiscard]] IoCode CreateUnnamed(const std::string& prefix, unsigned mode);
+  [[nodiscard]] IoResult CreateUnnamed(const std::string& prefix, unsigned mode);
   /// Gives the file CreateUnnamed made the name `to`, in place of a file of that name: at once
   /// where there is none, else through a second name of its own that stands only for the
   /// moment before it takes the old one's place.
-  [[nodiscard]] IoCode NameInto(const std::string& to);
-  [[nodiscard]] IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override;
-  [[nodiscard]] IoCode WriteAll(std::string_view bytes, std::size_t& stored) override;
+  [[nodiscard]] IoResult NameInto(const std::string& to);
+  [[nodiscard]] IoResult Read(std::span<std::uint8_t> into, std::size_t& got) override;
+  [[nodiscard]] IoResult WriteAll(std::string_view bytes, std::size_t& stored) override;
   /// WriteAll, when how much was stored does not matter.
-  [[nodiscard]] IoCode WriteAll(std::string_view bytes) {
+  [[nodiscard]] IoResult WriteAll(std::string_view bytes) {
     std::size_t stored = 0;
     return WriteAll(bytes, stored);
   }
-  [[nodiscard]] IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
-                              std::size_t& got) override;
-  [[nodiscard]] IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
-                                  std::size_t& stored) override;
-  [[nodiscard]] IoCode Lock(std::int64_t offset, std::int64_t length) override;
+  [[nodiscard]] IoResult ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                                std::size_t& got) override;
+  [[nodiscard]] IoResult WriteAllAt(std::int64_t offset, std::string_view bytes,
+                                    std::size_t& stored) override;
+  [[nodiscard]] IoResult Lock(std::int64_t offset, std::int64_t length) override;
   void Unlock(std::int64_t offset, std::int64_t length) override;
-  [[nodiscard]] IoCode Seek(std::int64_t position) override;
-  [[nodiscard]] IoCode Position(std::int64_t& position) override;
-  [[nodiscard]] IoCode Size(std::int64_t& size) override;
+  [[nodiscard]] IoResult Seek(std::int64_t position) override;
+  [[nodiscard]] IoResult Position(std::int64_t& position) override;
+  [[nodiscard]] IoResult Size(std::int64_t& size) override;
   bool MarkedReadOnly() override;
   bool IsDevice() override;
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
-  [[nodiscard]] IoCode CopyOwnerAndMode(const FileFacts& facts);
+  [[nodiscard]] IoResult CopyOwnerAndMode(const FileFacts& facts);
   /// Puts what was written on the disk itself.
-  [[nodiscard]] IoCode Sync();
-  [[nodiscard]] IoCode Close() override;
+  [[nodiscard]] IoResult Sync();
+  [[nodiscard]] IoResult Close() override;
 
  private:
   // Closes the file held, if any, and holds `handle` instead.
@@ -165,7 +166,7 @@ std::string FolderOf(const std::string& name);
 /// The permission bits a newly created file gets: every read and write bit, less the umask.
 unsigned NewFileMode();
 /// Puts file `from` in the place of `to` in one step.
-[[nodiscard]] IoCode MoveIntoPlace(const std::string& from, const std::string& to);
+[[nodiscard]] IoResult MoveIntoPlace(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& name);
 /// Makes a change of names in `folder` ("" for the current one) last through a crash.
 void SyncFolder(const std::string& folder);

@@ -19,23 +19,23 @@ namespace {
 // How long one wait for data may last before the break is looked at again.
 constexpr int kWaitSliceMs = 50;
 
-IoCode CodeOfErrno() {
-  return IoCodeOfError(errno);
+IoResult RefusalOfErrno() {
+  return IoResult::Refused(errno);
 }
 
 // A missing file is told from a missing folder on its way by a look at that folder.
-IoCode CodeOfOpenError(int error, const std::string& name) {
+IoResult RefusalOfOpen(int error, const std::string& name) {
   // A socket cannot be opened as a file: it is refused as access denied, as a device is.
   if (error == ENXIO) {
     struct stat st {};
     if (stat(name.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return kAccessDenied;
   }
-  const IoCode code = IoCodeOfError(error);
-  if (error != ENOENT) return code;
+  if (error != ENOENT) return IoResult::Refused(error);
   const std::string folder = FolderOf(name);
-  if (folder.empty() || folder == "/") return kFileNotFound;
   struct stat st {};
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileNotFound : kPathNotFound;
+  const bool folder_there =
+      folder.empty() || folder == "/" || (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  return IoResult::Refused(folder_there ? kFileNotFound : kPathNotFound, error);
 }
 
 }  // namespace
@@ -45,43 +45,43 @@ void HostFile::Adopt(NativeHandle handle) {
   handle_ = handle;
 }
 
-IoCode HostFile::Open(const std::string& name, FileAccess access) {
+IoResult HostFile::Open(const std::string& name, FileAccess access) {
   if (name.find('\0') != std::string::npos) return kFileNotFound;
   const int flags = (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
   const int fd = open(name.c_str(), flags);
-  if (fd < 0) return CodeOfOpenError(errno, name);
+  if (fd < 0) return RefusalOfOpen(errno, name);
   Adopt(fd);
   return kOk;
 }
 
-IoCode HostFile::CreateOrTruncate(const std::string& name, unsigned mode) {
+IoResult HostFile::CreateOrTruncate(const std::string& name, unsigned mode) {
   const int fd =
       open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return CodeOfOpenError(errno, name);
+  if (fd < 0) return RefusalOfOpen(errno, name);
   Adopt(fd);
   return kOk;
 }
 
-IoCode HostFile::CreateNewWrittenThrough(const std::string& name, unsigned mode) {
+IoResult HostFile::CreateNewWrittenThrough(const std::string& name, unsigned mode) {
   if (name.find('\0') != std::string::npos) return kFileNotFound;
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DSYNC | O_CLOEXEC,
                       static_cast<mode_t>(mode));
-  if (fd < 0) return CodeOfOpenError(errno, name);
+  if (fd < 0) return RefusalOfOpen(errno, name);
   Adopt(fd);
   return kOk;
 }
 
-IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned mode, std::string& name) {
+IoResult HostFile::CreateTemporary(const std::string& prefix, unsigned mode, std::string& name) {
   std::string pattern = prefix + ".XXXXXX";
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return CodeOfOpenError(errno, pattern);
+  if (fd < 0) return RefusalOfOpen(errno, pattern);
   Adopt(fd);
   name = std::move(pattern);
-  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return CodeOfErrno();
+  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return RefusalOfErrno();
   return kOk;
 }
 
-IoCode HostFile::CreateUnnamed(const std::string& prefix, unsigned mode) {
+IoResult HostFile::CreateUnnamed(const std::string& prefix, unsigned mode) {
 #ifdef O_TMPFILE
   const std::string folder = FolderOf(prefix);
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
@@ -89,7 +89,7 @@ IoCode HostFile::CreateUnnamed(const std::string& prefix, unsigned mode) {
   // Not told: a file system without such files is met with a named one.
   if (fd < 0) return kGeneralFailure;
   Adopt(fd);
-  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return CodeOfErrno();
+  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return RefusalOfErrno();
   return kOk;
 #else
   (void)prefix;
@@ -114,11 +114,11 @@ int LinkUnnamed(int fd, const std::string& name) {
 
 }  // namespace
 
-IoCode HostFile::NameInto(const std::string& to) {
+IoResult HostFile::NameInto(const std::string& to) {
   // Where no file has the name yet, the file takes it in one step.
   const int error = LinkUnnamed(handle_, to);
   if (error == 0) return kOk;
-  if (error != EEXIST) return IoCodeOfError(error);
+  if (error != EEXIST) return IoResult::Refused(error);
   // Else it gets a second name beside it, which takes the old one's place at once.
   const auto seed = static_cast<unsigned long>(Clock::now().time_since_epoch().count()) ^
                     (static_cast<unsigned long>(getpid()) << 16);
@@ -126,9 +126,9 @@ IoCode HostFile::NameInto(const std::string& to) {
     const std::string beside = to + "." + std::to_string((seed + attempt * 7919u) % 1000000u);
     const int refused = LinkUnnamed(handle_, beside);
     if (refused == EEXIST) continue;
-    if (refused != 0) return IoCodeOfError(refused);
+    if (refused != 0) return IoResult::Refused(refused);
     if (rename(beside.c_str(), to.c_str()) != 0) {
-      const IoCode code = CodeOfErrno();
+      const IoResult code = RefusalOfErrno();
       unlink(beside.c_str());
       return code;
     }
@@ -137,7 +137,7 @@ IoCode HostFile::NameInto(const std::string& to) {
   return kGeneralFailure;
 }
 
-IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
+IoResult HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   if (into.empty()) return kOk;
   for (;;) {
@@ -153,11 +153,11 @@ IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
       poll(&p, 1, kWaitSliceMs);
       continue;
     }
-    return CodeOfErrno();
+    return RefusalOfErrno();
   }
 }
 
-IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
+IoResult HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
   stored = 0;
   while (!bytes.empty()) {
     const ssize_t n = write(handle_, bytes.data(), bytes.size());
@@ -170,32 +170,32 @@ IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
       pollfd p{handle_, POLLOUT, 0};
       poll(&p, 1, kWaitSliceMs);
     } else if (errno != EINTR) {
-      return CodeOfErrno();
+      return RefusalOfErrno();
     }
   }
   return kOk;
 }
 
-IoCode HostFile::Seek(std::int64_t position) {
-  if (lseek(handle_, static_cast<off_t>(position), SEEK_SET) < 0) return CodeOfErrno();
+IoResult HostFile::Seek(std::int64_t position) {
+  if (lseek(handle_, static_cast<off_t>(position), SEEK_SET) < 0) return RefusalOfErrno();
   return kOk;
 }
 
-IoCode HostFile::Position(std::int64_t& position) {
+IoResult HostFile::Position(std::int64_t& position) {
   const off_t at = lseek(handle_, 0, SEEK_CUR);
-  if (at < 0) return CodeOfErrno();
+  if (at < 0) return RefusalOfErrno();
   position = at;
   return kOk;
 }
 
-IoCode HostFile::Size(std::int64_t& size) {
+IoResult HostFile::Size(std::int64_t& size) {
   struct stat st {};
-  if (fstat(handle_, &st) != 0) return CodeOfErrno();
+  if (fstat(handle_, &st) != 0) return RefusalOfErrno();
   size = st.st_size;
   return kOk;
 }
 
-IoCode HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
+IoResult HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   for (;;) {
     const ssize_t n = pread(handle_, into.data(), into.size(), static_cast<off_t>(offset));
@@ -203,11 +203,11 @@ IoCode HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::
       got = static_cast<std::size_t>(n);
       return kOk;
     }
-    if (errno != EINTR) return CodeOfErrno();
+    if (errno != EINTR) return RefusalOfErrno();
   }
 }
 
-IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::size_t& stored) {
+IoResult HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::size_t& stored) {
   stored = 0;
   while (!bytes.empty()) {
     const ssize_t n = pwrite(handle_, bytes.data(), bytes.size(),
@@ -218,7 +218,7 @@ IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::si
     } else if (n == 0) {
       return kShortWrite;
     } else if (errno != EINTR) {
-      return CodeOfErrno();
+      return RefusalOfErrno();
     }
   }
   return kOk;
@@ -248,14 +248,14 @@ int ChangeLock(int fd, short type, std::int64_t offset, std::int64_t length) {
 
 }  // namespace
 
-IoCode HostFile::Lock(std::int64_t offset, std::int64_t length) {
+IoResult HostFile::Lock(std::int64_t offset, std::int64_t length) {
   const int error = ChangeLock(handle_, F_WRLCK, offset, length);
   if (error == 0) return kOk;
   if (error == EAGAIN || error == EACCES) return kLockViolation;
   // A file system that keeps no locks (ENOLCK, EINVAL, EOPNOTSUPP): the rewrite goes on
   // without one, as it did before there were locks.
   if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return kOk;
-  return IoCodeOfError(error);
+  return IoResult::Refused(error);
 }
 
 void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
@@ -273,23 +273,23 @@ bool HostFile::MarkedReadOnly() {
   return fstat(handle_, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-IoCode HostFile::CopyOwnerAndMode(const FileFacts& facts) {
+IoResult HostFile::CopyOwnerAndMode(const FileFacts& facts) {
   if (fchown(handle_, static_cast<uid_t>(facts.owner), static_cast<gid_t>(facts.group)) != 0 ||
       fchmod(handle_, static_cast<mode_t>(facts.mode)) != 0) {
-    return CodeOfErrno();
+    return RefusalOfErrno();
   }
   return kOk;
 }
 
-IoCode HostFile::Sync() {
-  if (fsync(handle_) != 0) return CodeOfErrno();
+IoResult HostFile::Sync() {
+  if (fsync(handle_) != 0) return RefusalOfErrno();
   return kOk;
 }
 
-IoCode HostFile::Close() {
+IoResult HostFile::Close() {
   const int fd = handle_;
   handle_ = kNoHandle;
-  if (close(fd) != 0) return CodeOfErrno();
+  if (close(fd) != 0) return RefusalOfErrno();
   return kOk;
 }
 
@@ -344,8 +344,8 @@ unsigned NewFileMode() {
   return 0666u & ~static_cast<unsigned>(mask);
 }
 
-IoCode MoveIntoPlace(const std::string& from, const std::string& to) {
-  if (rename(from.c_str(), to.c_str()) != 0) return CodeOfErrno();
+IoResult MoveIntoPlace(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return RefusalOfErrno();
   return kOk;
 }
 

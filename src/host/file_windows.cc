@@ -24,8 +24,8 @@ std::wstring Wide(const std::string& text, unsigned code_page = CP_OEMCP) {
   return wide;
 }
 
-IoCode LastCode() {
-  return IoCodeOfError(static_cast<long>(GetLastError()));
+IoResult LastRefusal() {
+  return IoResult::Refused(static_cast<long>(GetLastError()));
 }
 
 bool OnDisk(HANDLE h) {
@@ -39,35 +39,35 @@ void HostFile::Adopt(NativeHandle handle) {
   handle_ = handle;
 }
 
-IoCode HostFile::Open(const std::string& name, FileAccess access) {
+IoResult HostFile::Open(const std::string& name, FileAccess access) {
   if (name.find('\0') != std::string::npos) return kFileNotFound;
   const DWORD rights = access == FileAccess::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   // Shared for reading and writing, so that the board may keep the file open meanwhile.
   const HANDLE h = CreateFileW(Wide(name).c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastCode();
+  if (h == INVALID_HANDLE_VALUE) return LastRefusal();
   Adopt(h);
   return kOk;
 }
 
-IoCode HostFile::CreateOrTruncate(const std::string& name, unsigned) {
+IoResult HostFile::CreateOrTruncate(const std::string& name, unsigned) {
   const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastCode();
+  if (h == INVALID_HANDLE_VALUE) return LastRefusal();
   Adopt(h);
   return kOk;
 }
 
-IoCode HostFile::CreateNewWrittenThrough(const std::string& name, unsigned) {
+IoResult HostFile::CreateNewWrittenThrough(const std::string& name, unsigned) {
   const HANDLE h =
       CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastCode();
+  if (h == INVALID_HANDLE_VALUE) return LastRefusal();
   Adopt(h);
   return kOk;
 }
 
-IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned, std::string& name) {
+IoResult HostFile::CreateTemporary(const std::string& prefix, unsigned, std::string& name) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =
         prefix + "." + std::to_string((GetTickCount() + attempt * 7919u) % 1000000u);
@@ -78,21 +78,21 @@ IoCode HostFile::CreateTemporary(const std::string& prefix, unsigned, std::strin
       name = candidate;
       return kOk;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) return LastCode();
+    if (GetLastError() != ERROR_FILE_EXISTS) return LastRefusal();
   }
   return kGeneralFailure;
 }
 
-IoCode HostFile::CreateUnnamed(const std::string&, unsigned) {
+IoResult HostFile::CreateUnnamed(const std::string&, unsigned) {
   // Windows has no file without a name: the caller makes a named one.
   return kGeneralFailure;
 }
 
-IoCode HostFile::NameInto(const std::string&) {
+IoResult HostFile::NameInto(const std::string&) {
   return kGeneralFailure;
 }
 
-IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
+IoResult HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   if (into.empty() || BreakRequested()) return kOk;
   const HANDLE h = handle_;
@@ -101,7 +101,7 @@ IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
     for (;;) {
       DWORD available = 0;
       if (!PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) {
-        return GetLastError() == ERROR_BROKEN_PIPE ? kOk : LastCode();
+        return GetLastError() == ERROR_BROKEN_PIPE ? kOk : LastRefusal();
       }
       if (available > 0) break;
       if (BreakRequested()) return kOk;
@@ -110,20 +110,20 @@ IoCode HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   }
   DWORD n = 0;
   if (!ReadFile(h, into.data(), static_cast<DWORD>(into.size()), &n, nullptr)) {
-    return GetLastError() == ERROR_BROKEN_PIPE ? kOk : LastCode();
+    return GetLastError() == ERROR_BROKEN_PIPE ? kOk : LastRefusal();
   }
   got = n;
   return kOk;
 }
 
-IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
+IoResult HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
   stored = 0;
   while (!bytes.empty()) {
     DWORD n = 0;
     const BOOL written =
         WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
     stored += n;
-    if (!written) return LastCode();
+    if (!written) return LastRefusal();
     if (n == 0) return kShortWrite;
     bytes.remove_prefix(n);
   }
@@ -131,30 +131,30 @@ IoCode HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
 }
 
 // A Windows file has no owner and group that this program would have to keep.
-IoCode HostFile::CopyOwnerAndMode(const FileFacts&) {
+IoResult HostFile::CopyOwnerAndMode(const FileFacts&) {
   return kOk;
 }
 
-IoCode HostFile::Seek(std::int64_t position) {
+IoResult HostFile::Seek(std::int64_t position) {
   if (!OnDisk(handle_)) return kSeekError;
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastCode();
+  if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) return LastRefusal();
   return kOk;
 }
 
-IoCode HostFile::Size(std::int64_t& size) {
+IoResult HostFile::Size(std::int64_t& size) {
   LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(handle_, &bytes)) return LastCode();
+  if (!GetFileSizeEx(handle_, &bytes)) return LastRefusal();
   size = bytes.QuadPart;
   return kOk;
 }
 
-IoCode HostFile::Position(std::int64_t& position) {
+IoResult HostFile::Position(std::int64_t& position) {
   if (!OnDisk(handle_)) return kSeekError;
   LARGE_INTEGER zero{};
   LARGE_INTEGER at{};
-  if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return LastCode();
+  if (!SetFilePointerEx(handle_, zero, &at, FILE_CURRENT)) return LastRefusal();
   position = at.QuadPart;
   return kOk;
 }
@@ -173,25 +173,25 @@ OVERLAPPED At(std::int64_t offset) {
 // With an offset, ReadFile and WriteFile on a handle opened for plain use move the handle's
 // position to the end of what they transferred; the position is put back, so that the next
 // sequential read is where it was.
-IoCode HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
+IoResult HostFile::ReadAt(std::int64_t offset, std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   std::int64_t was = 0;
-  if (const IoCode code = Position(was); code != kOk) return code;
+  if (const IoResult code = Position(was); code != kOk) return code;
   OVERLAPPED at = At(offset);
   DWORD n = 0;
   const BOOL done = ReadFile(handle_, into.data(), static_cast<DWORD>(into.size()), &n, &at);
   const DWORD error = GetLastError();
   got = n;
-  if (const IoCode code = Seek(was); code != kOk) return code;
-  if (!done && error != ERROR_HANDLE_EOF) return IoCodeOfError(static_cast<long>(error));
+  if (const IoResult code = Seek(was); code != kOk) return code;
+  if (!done && error != ERROR_HANDLE_EOF) return IoResult::Refused(static_cast<long>(error));
   return kOk;
 }
 
-IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::size_t& stored) {
+IoResult HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::size_t& stored) {
   stored = 0;
   std::int64_t was = 0;
-  if (const IoCode code = Position(was); code != kOk) return code;
-  IoCode result = kOk;
+  if (const IoResult code = Position(was); code != kOk) return code;
+  IoResult result = kOk;
   while (!bytes.empty()) {
     OVERLAPPED at = At(offset + static_cast<std::int64_t>(stored));
     DWORD n = 0;
@@ -199,7 +199,7 @@ IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::si
         WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, &at);
     stored += n;
     if (!written) {
-      result = LastCode();
+      result = LastRefusal();
       break;
     }
     if (n == 0) {
@@ -208,11 +208,11 @@ IoCode HostFile::WriteAllAt(std::int64_t offset, std::string_view bytes, std::si
     }
     bytes.remove_prefix(n);
   }
-  const IoCode back = Seek(was);
+  const IoResult back = Seek(was);
   return result != kOk ? result : back;
 }
 
-IoCode HostFile::Lock(std::int64_t offset, std::int64_t length) {
+IoResult HostFile::Lock(std::int64_t offset, std::int64_t length) {
   OVERLAPPED at = At(offset);
   if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                  static_cast<DWORD>(length), 0, &at)) {
@@ -222,7 +222,7 @@ IoCode HostFile::Lock(std::int64_t offset, std::int64_t length) {
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return kLockViolation;
   // A file system that keeps no locks: the rewrite goes on without one.
   if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return kOk;
-  return IoCodeOfError(static_cast<long>(error));
+  return IoResult::Refused(static_cast<long>(error));
 }
 
 void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
@@ -241,15 +241,15 @@ bool HostFile::MarkedReadOnly() {
          (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-IoCode HostFile::Sync() {
-  if (!FlushFileBuffers(handle_)) return LastCode();
+IoResult HostFile::Sync() {
+  if (!FlushFileBuffers(handle_)) return LastRefusal();
   return kOk;
 }
 
-IoCode HostFile::Close() {
+IoResult HostFile::Close() {
   const HANDLE h = handle_;
   handle_ = kNoHandle;
-  if (!CloseHandle(h)) return LastCode();
+  if (!CloseHandle(h)) return LastRefusal();
   return kOk;
 }
 
@@ -293,10 +293,10 @@ unsigned NewFileMode() {
   return 0;
 }
 
-IoCode MoveIntoPlace(const std::string& from, const std::string& to) {
+IoResult MoveIntoPlace(const std::string& from, const std::string& to) {
   if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return LastCode();
+    return LastRefusal();
   }
   return kOk;
 }

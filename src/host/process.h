@@ -22,8 +22,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 /// the program opens later can take their place and receive what is meant for them.
 void GuardStandardStreams();
 /// Writes `bytes` to standard output, past the console: kOk, or the code of the refusal (a
-/// full disk, a closed descriptor), whose words RefusalMessage then gives.
-IoCode WriteStandardOutput(std::string_view bytes);
+/// full disk, a closed descriptor), with the system's error.
+IoResult WriteStandardOutput(std::string_view bytes);
 /// Writes `bytes` to standard error, past the console.
 void WriteStandardError(std::string_view bytes);
 /// How the system ends a line of plain text on the standard streams.

@@ -28,7 +28,7 @@ extern "C" void OnBreakSignal(int) {
   g_break = 1;
 }
 
-IoCode WriteAllTo(int fd, std::string_view bytes) {
+IoResult WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -36,7 +36,7 @@ IoCode WriteAllTo(int fd, std::string_view bytes) {
     } else if (n == 0) {
       return kShortWrite;
     } else if (errno != EINTR) {
-      return IoCodeOfError(errno);
+      return IoResult::Refused(errno);
     }
   }
   return kOk;
@@ -60,7 +60,7 @@ void GuardStandardStreams() {
   }
 }
 
-IoCode WriteStandardOutput(std::string_view bytes) {
+IoResult WriteStandardOutput(std::string_view bytes) {
   return WriteAllTo(STDOUT_FILENO, bytes);
 }
 

@@ -48,13 +48,13 @@ std::string Narrow(const wchar_t* text) {
   return narrow;
 }
 
-IoCode WriteAllTo(DWORD which, std::string_view bytes) {
+IoResult WriteAllTo(DWORD which, std::string_view bytes) {
   const HANDLE out = GetStdHandle(which);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return IoCodeOfError(ERROR_INVALID_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return IoResult::Refused(ERROR_INVALID_HANDLE);
   while (!bytes.empty()) {
     DWORD n = 0;
     if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
-      return IoCodeOfError(static_cast<long>(GetLastError()));
+      return IoResult::Refused(static_cast<long>(GetLastError()));
     }
     if (n == 0) return kShortWrite;
     bytes.remove_prefix(n);
@@ -75,7 +75,7 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 
 void GuardStandardStreams() {}
 
-IoCode WriteStandardOutput(std::string_view bytes) {
+IoResult WriteStandardOutput(std::string_view bytes) {
   return WriteAllTo(STD_OUTPUT_HANDLE, bytes);
 }
 

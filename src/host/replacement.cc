@@ -4,7 +4,7 @@
 
 namespace host {
 
-IoCode TemporaryFile::Create(const std::string& prefix, unsigned mode) {
+IoResult TemporaryFile::Create(const std::string& prefix, unsigned mode) {
   Remove();
   if (file_.CreateUnnamed(prefix, mode) == kOk) {
     unnamed_ = true;
@@ -14,14 +14,14 @@ IoCode TemporaryFile::Create(const std::string& prefix, unsigned mode) {
   return file_.CreateTemporary(prefix, mode, name_);
 }
 
-IoCode TemporaryFile::MoveInto(const std::string& target) {
+IoResult TemporaryFile::MoveInto(const std::string& target) {
   if (unnamed_) {
-    if (const IoCode code = file_.NameInto(target); code != kOk) return code;
+    if (const IoResult code = file_.NameInto(target); code != kOk) return code;
     unnamed_ = false;
     return file_.Close();
   }
-  if (const IoCode code = file_.Close(); code != kOk) return code;
-  if (const IoCode code = MoveIntoPlace(name_, target); code != kOk) return code;
+  if (const IoResult code = file_.Close(); code != kOk) return code;
+  if (const IoResult code = MoveIntoPlace(name_, target); code != kOk) return code;
   name_.clear();
   return kOk;
 }
@@ -34,7 +34,7 @@ void TemporaryFile::Remove() {
   unnamed_ = false;
 }
 
-IoCode FileReplacement::Begin(const std::string& name) {
+IoResult FileReplacement::Begin(const std::string& name) {
   target_ = FollowLinks(name);
   const FileFacts old = InspectFile(target_);
   unsigned mode = NewFileMode();
@@ -46,7 +46,7 @@ IoCode FileReplacement::Begin(const std::string& name) {
     if (old.links > 1) return RewriteInPlace(mode);
   }
   temporary_.emplace();
-  const IoCode code = temporary_->Create(target_, mode);
+  const IoResult code = temporary_->Create(target_, mode);
   if (code == kOk) {
     // The new file must belong to whoever the old one did (the board's user, when root runs
     // the program); where that cannot be given, only the old file itself keeps its owner.
@@ -63,22 +63,22 @@ IoCode FileReplacement::Begin(const std::string& name) {
   return RewriteInPlace(mode);
 }
 
-IoCode FileReplacement::RewriteInPlace(unsigned mode) {
+IoResult FileReplacement::RewriteInPlace(unsigned mode) {
   // Cut and written anew under its own name: its owner, group, mode and other names stay.
   return in_place_.CreateOrTruncate(target_, mode);
 }
 
-IoCode FileReplacement::Write(std::string_view bytes) {
+IoResult FileReplacement::Write(std::string_view bytes) {
   HostFile& file = temporary_ ? temporary_->file() : in_place_;
   std::size_t stored = 0;
   return file.WriteAll(bytes, stored);
 }
 
-IoCode FileReplacement::Commit() {
+IoResult FileReplacement::Commit() {
   HostFile& file = temporary_ ? temporary_->file() : in_place_;
-  if (const IoCode code = file.Sync(); code != kOk) return code;
+  if (const IoResult code = file.Sync(); code != kOk) return code;
   if (!temporary_) return in_place_.Close();
-  if (const IoCode code = temporary_->MoveInto(target_); code != kOk) return code;
+  if (const IoResult code = temporary_->MoveInto(target_); code != kOk) return code;
   temporary_.reset();
   // The new name must survive a crash too.
   SyncFolder(FolderOf(target_));

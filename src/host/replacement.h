@@ -26,11 +26,11 @@ class TemporaryFile {
   ~TemporaryFile() { Remove(); }
 
   /// Creates a new file beside `prefix`, with permission bits `mode`.
-  [[nodiscard]] IoCode Create(const std::string& prefix, unsigned mode);
+  [[nodiscard]] IoResult Create(const std::string& prefix, unsigned mode);
   HostFile& file() { return file_; }
   /// Closes it and puts it in the place of `target` in one step; then it is no longer this
   /// owner's to remove.
-  [[nodiscard]] IoCode MoveInto(const std::string& target);
+  [[nodiscard]] IoResult MoveInto(const std::string& target);
   /// Closes and removes it, if it is still there.
   void Remove();
 
@@ -44,18 +44,18 @@ class FileReplacement {
  public:
   /// Starts writing `name` anew. A directory, or a file that is marked read-only or that this
   /// user may not write, is refused with kAccessDenied, also for the superuser.
-  [[nodiscard]] IoCode Begin(const std::string& name);
+  [[nodiscard]] IoResult Begin(const std::string& name);
   /// Writes all of `bytes` (kShortWrite when fewer were stored).
-  [[nodiscard]] IoCode Write(std::string_view bytes);
+  [[nodiscard]] IoResult Write(std::string_view bytes);
   /// Puts what was written on the disk and, for a temporary file, in the file's place.
-  [[nodiscard]] IoCode Commit();
+  [[nodiscard]] IoResult Commit();
   /// Gives up, removing the temporary file if there is one: the old file stays as it was,
   /// unless it was being rewritten in place. A replacement that goes without Commit gives up
   /// so too.
   void Abandon() { temporary_.reset(); }
 
  private:
-  [[nodiscard]] IoCode RewriteInPlace(unsigned mode);
+  [[nodiscard]] IoResult RewriteInPlace(unsigned mode);
 
   std::string target_;
   std::optional<TemporaryFile> temporary_;

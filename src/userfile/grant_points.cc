@@ -56,9 +56,9 @@ RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {
     // The line is on the disk before the record changes, so that however the pass ends, a
     // record it rewrote can be put back.
     const JournalEntry entry{n, record.FilePoints(), points_, std::string(record.Name())};
-    if (const host::IoCode code = journal_->Write(entry); code != host::kOk) {
-      ending::AboutFailedFile(journal_name_);
-      return {code, false};
+    // Its failure stops the walk, told as the journal's.
+    if (const host::IoResult result = journal_->Write(entry); !result.ok()) {
+      return {result, false, journal_name_};
     }
   }
   record.SetFilePoints(points_);
@@ -82,8 +82,7 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   if (!journal_name.empty()) {
     const JournalHeader header{host::FullPath(name), std::string(flag_text), points,
                                host::UtcTimestamp()};
-    ending::AboutFile(journal_name);
-    ending::CheckIo(journal->Begin(journal_name, header), ending::Unit::kGrantPoints);
+    ending::CheckIo(journal->Begin(journal_name, header), ending::Unit::kGrantPoints, journal_name);
     console::AtEveryEnding([journal](int status) { journal->End(status); });
     grant.KeepJournal(journal.get(), journal_name);
   }

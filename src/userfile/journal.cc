@@ -174,15 +174,15 @@ ReadJournal ParseJournal(std::string_view text) {
   return journal;
 }
 
-host::IoCode JournalWriter::Begin(const std::string& name, const JournalHeader& header) {
-  if (const host::IoCode code = file_.CreateNewWrittenThrough(name, host::NewFileMode());
+host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader& header) {
+  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, host::NewFileMode());
       code != host::kOk) {
     return code;
   }
   return file_.WriteAll(JournalHeaderText(header));
 }
 
-host::IoCode JournalWriter::Write(const JournalEntry& entry) {
+host::IoResult JournalWriter::Write(const JournalEntry& entry) {
   return file_.WriteAll(JournalEntryLine(entry));
 }
 

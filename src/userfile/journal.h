@@ -67,8 +67,8 @@ ReadJournal ParseJournal(std::string_view text);
 class JournalWriter {
  public:
   /// Creates `name` and writes the header: host::kFileExists where a file of that name exists.
-  [[nodiscard]] host::IoCode Begin(const std::string& name, const JournalHeader& header);
-  [[nodiscard]] host::IoCode Write(const JournalEntry& entry);
+  [[nodiscard]] host::IoResult Begin(const std::string& name, const JournalHeader& header);
+  [[nodiscard]] host::IoResult Write(const JournalEntry& entry);
   /// The last line, and the file closed; a failure has nowhere to go, so none is given.
   void End(int status);
   bool open() const { return file_.IsOpen(); }

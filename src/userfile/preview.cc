@@ -39,7 +39,9 @@ class Preview final : public RecordStep {
     if (held_->size() >= kBlock) WriteHeld();
     return false;
   }
-  RecordChangeResult Change(std::int64_t, UserRecord&) override { return {host::kOk, false}; }
+  RecordChangeResult Change(std::int64_t, UserRecord&) override {
+    return RecordChangeResult::LeftAsItIs();
+  }
   void Done() override {
     const std::int64_t same = flagged_ - changing_;
     held_->append(std::to_string(flagged_))
@@ -66,10 +68,9 @@ class Preview final : public RecordStep {
 
  private:
   void WriteHeld() {
-    const host::IoCode code = host::WriteStandardOutput(*held_);
+    const host::IoResult result = host::WriteStandardOutput(*held_);
     held_->clear();
-    if (code != host::kOk) ending::AboutFailedFile("standard output");
-    ending::CheckIo(code, ending::Unit::kPreview);
+    ending::CheckIo(result, ending::Unit::kPreview, "standard output", result.SystemWords());
   }
 
   std::string_view flag_text_;

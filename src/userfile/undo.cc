@@ -26,25 +26,22 @@ constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 // The journal's bytes; a failure ends the program with its report.
 std::string ReadJournalFile(const std::string& name) {
   host::HostFile file;
-  ending::AboutFile(name);
-  ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit);
+  ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit, name);
   if (file.IsDevice()) {
-    ending::BecauseOf("a device or a socket, not a journal");
-    ending::CheckIo(host::kAccessDenied, kUnit);
+    ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
   }
   std::string text;
   std::array<std::uint8_t, std::size_t{64} * 1024> block{};
   for (;;) {
     std::size_t got = 0;
-    ending::CheckIo(file.Read(block, got), kUnit);
+    ending::CheckIo(file.Read(block, got), kUnit, name);
     if (got == 0) break;
     text.append(reinterpret_cast<const char*>(block.data()), got);
     if (text.size() > kLongestJournal) {
-      ending::BecauseOf("far longer than any journal of a pass");
-      ending::CheckIo(host::kInvalidFormat, kUnit);
+      ending::CheckIo({host::kInvalidFormat, "far longer than any journal of a pass"}, kUnit, name);
     }
   }
-  ending::CheckIo(file.Close(), kUnit);
+  ending::CheckIo(file.Close(), kUnit, name);
   return text;
 }
 
@@ -63,17 +60,17 @@ class Undo final : public RecordStep {
     if (record.Name() != entry.name) {
       Kept(entry,
            "its name is now " + console::PlainTextOf(record.Name()) + ", not the one the pass saw");
-      return {host::kOk, false};
+      return RecordChangeResult::LeftAsItIs();
     }
     if (balance == entry.old_balance) {
       // A pass killed between a record's journal line and its rewrite left it so.
       ++put_back_;
-      return {host::kOk, false};
+      return RecordChangeResult::LeftAsItIs();
     }
     if (balance != entry.new_balance) {
       Kept(entry, "its balance is " + std::to_string(balance) + ", not the " +
                       std::to_string(entry.new_balance) + " the pass left");
-      return {host::kOk, false};
+      return RecordChangeResult::LeftAsItIs();
     }
     record.SetFilePoints(entry.old_balance);
     ++put_back_;
@@ -88,9 +85,8 @@ class Undo final : public RecordStep {
                        (entries_.size() == 1 ? " balance put back" : " balances put back");
     if (kept_ > 0) line.append("; ").append(std::to_string(kept_)).append(" kept, changed since");
     line.append(host::kPlainLineEnd);
-    if (const host::IoCode code = host::WriteStandardOutput(line); code != host::kOk) {
-      ending::AboutFailedFile("standard output");
-      ending::CheckIo(code, kUnit);
+    if (const host::IoResult result = host::WriteStandardOutput(line); !result.ok()) {
+      ending::CheckIo(result, kUnit, "standard output", result.SystemWords());
     }
   }
   bool all_back() const { return kept_ == 0; }
@@ -117,10 +113,9 @@ class Undo final : public RecordStep {
 int UndoPass(const std::string& journal_name, host::File& file) {
   const ReadJournal journal = ParseJournal(ReadJournalFile(journal_name));
   if (journal.damaged_line != 0) {
-    ending::AboutFile(journal_name);
-    ending::BecauseOf("line " + std::to_string(journal.damaged_line) +
-                      " does not read back as a journal's line: nothing was put back");
-    ending::CheckIo(host::kInvalidFormat, kUnit);
+    ending::CheckIo(host::kInvalidFormat, kUnit, journal_name,
+                    "line " + std::to_string(journal.damaged_line) +
+                        " does not read back as a journal's line: nothing was put back");
   }
   Undo undo(journal.entries);
   WalkOptions options;

@@ -6,12 +6,10 @@
 #include <span>
 #include <string_view>
 
-#include "ending/ending.h"
-
 namespace userfile {
 namespace {
 
-using host::IoCode;
+using host::IoResult;
 using host::kOk;
 
 std::string_view BytesOf(const UserRecord& record) {
@@ -24,18 +22,17 @@ std::int64_t OffsetOf(std::int64_t n) {
 
 }  // namespace
 
-IoCode UserFile::Open(host::FileAccess access) {
+IoResult UserFile::Open(host::FileAccess access) {
   if (!bound_) return host::kFileNotBound;
-  if (const IoCode code = file_.Open(name_, access); code != kOk) return code;
+  if (const IoResult code = file_.Open(name_, access); code != kOk) return code;
   // A file marked read-only for everyone stays unchanged, whoever runs the program; a device
   // holds no records, and reading one (/dev/zero) may never end.
   const bool read_only = access == host::FileAccess::kReadWrite && file_.MarkedReadOnly();
   const bool device = !read_only && file_.IsDevice();
-  if (read_only) ending::BecauseOf("the file is marked read-only");
-  if (device) ending::BecauseOf("a device or a socket, not a file of records");
   if (read_only || device) {
     (void)file_.Close();
-    return host::kAccessDenied;
+    return {host::kAccessDenied, read_only ? "the file is marked read-only"
+                                           : "a device or a socket, not a file of records"};
   }
   std::int64_t start = 0;
   no_positions_ = file_.Position(start);
@@ -43,7 +40,7 @@ IoCode UserFile::Open(host::FileAccess access) {
   return kOk;
 }
 
-IoCode UserFile::ReadRecord(UserRecord& record, bool& ended) {
+IoResult UserFile::ReadRecord(UserRecord& record, bool& ended) {
   ended = false;
   if (!file_.IsOpen()) return host::kFileNotOpen;
   if (no_positions_ != kOk) return no_positions_;
@@ -51,11 +48,12 @@ IoCode UserFile::ReadRecord(UserRecord& record, bool& ended) {
   std::size_t have = 0;
   while (have < kRecordSize) {
     std::size_t got = 0;
-    const IoCode code = file_.Read(std::span(record.bytes).subspan(have, kRecordSize - have), got);
+    const IoResult code =
+        file_.Read(std::span(record.bytes).subspan(have, kRecordSize - have), got);
     if (code == host::kLockViolation && have > 0) {
       // Back to the record's start, so that the read can be tried again whole.
       position_ -= static_cast<std::int64_t>(have);
-      if (const IoCode back = file_.Seek(position_); back != kOk) return back;
+      if (const IoResult back = file_.Seek(position_); back != kOk) return back;
     }
     if (code != kOk) return code;
     if (got == 0) {
@@ -68,7 +66,7 @@ IoCode UserFile::ReadRecord(UserRecord& record, bool& ended) {
   return kOk;
 }
 
-IoCode UserFile::ReadRecordAhead(UserRecord& record, bool& ended) {
+IoResult UserFile::ReadRecordAhead(UserRecord& record, bool& ended) {
   // A block of records at a time, about what cat reads; what is left of a record at a block's
   // end moves to the front.
   constexpr std::size_t kBlock = 55 * kRecordSize;
@@ -79,7 +77,7 @@ IoCode UserFile::ReadRecordAhead(UserRecord& record, bool& ended) {
     ahead_at_ = 0;
     ahead_end_ = have;
     std::size_t got = 0;
-    const IoCode code = file_.Read(std::span(ahead_).subspan(have), got);
+    const IoResult code = file_.Read(std::span(ahead_).subspan(have), got);
     if (code != kOk) return code;
     ahead_end_ += got;
     if (got == 0) {
@@ -94,46 +92,46 @@ IoCode UserFile::ReadRecordAhead(UserRecord& record, bool& ended) {
   return kOk;
 }
 
-IoCode UserFile::SeekRecord(std::int64_t n) {
+IoResult UserFile::SeekRecord(std::int64_t n) {
   if (!file_.IsOpen()) return host::kFileNotOpen;
-  if (const IoCode code = file_.Seek(OffsetOf(n)); code != kOk) return code;
+  if (const IoResult code = file_.Seek(OffsetOf(n)); code != kOk) return code;
   position_ = OffsetOf(n);
   ahead_at_ = 0;
   ahead_end_ = 0;
   return kOk;
 }
 
-IoCode UserFile::RewriteRecord(std::int64_t n, const RecordChange& change, UserRecord& record,
-                               bool& undo_failed) {
+IoResult UserFile::RewriteRecord(std::int64_t n, const RecordChange& change, UserRecord& record,
+                                 bool& undo_failed) {
   undo_failed = false;
   if (!file_.IsOpen()) return host::kFileNotOpen;
   const std::int64_t offset = OffsetOf(n);
   constexpr auto kLength = static_cast<std::int64_t>(kRecordSize);
-  if (const IoCode code = file_.Lock(offset, kLength); code != kOk) return code;
-  const IoCode code = RewriteLocked(offset, change, record, undo_failed);
+  if (const IoResult code = file_.Lock(offset, kLength); code != kOk) return code;
+  const IoResult code = RewriteLocked(offset, change, record, undo_failed);
   file_.Unlock(offset, kLength);
   return code;
 }
 
-IoCode UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change, UserRecord& record,
-                               bool& undo_failed) {
+IoResult UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change,
+                                 UserRecord& record, bool& undo_failed) {
   std::size_t got = 0;
-  if (const IoCode code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
+  if (const IoResult code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
   if (got < kRecordSize) return host::kPartialRecord;
   const UserRecord as_read = record;
   const RecordChangeResult changed = change(record);
-  if (changed.code != kOk || !changed.write) {
+  if (changed.result != kOk || !changed.write) {
     record = as_read;
-    return changed.code;
+    return changed.result;
   }
   std::size_t stored = 0;
-  const IoCode code = file_.WriteAllAt(offset, BytesOf(record), stored);
+  const IoResult code = file_.WriteAllAt(offset, BytesOf(record), stored);
   if (code == kOk) return kOk;
   // A record half rewritten is worse than none: put back what the failed write changed. The bytes
   // below the point where it stopped were stored, so they can be stored again.
   if (stored > 0) {
     std::size_t restored = 0;
-    const IoCode undo = file_.WriteAllAt(offset, BytesOf(as_read).substr(0, stored), restored);
+    const IoResult undo = file_.WriteAllAt(offset, BytesOf(as_read).substr(0, stored), restored);
     if (undo != kOk) {
       undo_failed = true;
       return undo;
@@ -142,15 +140,15 @@ IoCode UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change, 
   return code;
 }
 
-IoCode UserFile::CountRecords(std::int64_t& count) {
+IoResult UserFile::CountRecords(std::int64_t& count) {
   if (!file_.IsOpen()) return host::kFileNotOpen;
   std::int64_t size = 0;
-  if (const IoCode code = file_.Size(size); code != kOk) return code;
+  if (const IoResult code = file_.Size(size); code != kOk) return code;
   count = size / static_cast<std::int64_t>(kRecordSize);
   return kOk;
 }
 
-IoCode UserFile::Close() {
+IoResult UserFile::Close() {
   if (!file_.IsOpen()) return host::kFileNotOpen;
   return file_.Close();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/codes.h"
@@ -16,11 +17,15 @@
 namespace userfile {
 
 /// What a change made of a record re-read for its rewrite: whether it is to be written, or left
-/// as it is; and kOk, or the code of a failure that must stop the walk before the record is
-/// written (a journal that could not be written).
+/// as it is; and kOk, or a failure that must stop the walk before the record is written (a
+/// journal that could not be written), with the name of the file it was about.
 struct RecordChangeResult {
-  host::IoCode code = host::kOk;
+  host::IoResult result = host::kOk;
   bool write = true;
+  std::string_view file;
+
+  /// The record left as it is, nothing failed.
+  static RecordChangeResult LeftAsItIs() { return {host::kOk, false, {}}; }
 };
 
 class UserFile {
@@ -39,20 +44,20 @@ class UserFile {
   /// reading alone: host::kFileNotBound before Bind. For writing, a file that no one may write
   /// (no write permission bit at all) is refused with host::kAccessDenied, even for the
   /// superuser; a device or a socket is refused so always.
-  [[nodiscard]] host::IoCode Open(host::FileAccess access = host::FileAccess::kReadWrite);
+  [[nodiscard]] host::IoResult Open(host::FileAccess access = host::FileAccess::kReadWrite);
   /// Reads the next whole record. Where no byte of one remains, `ended` is set instead: the
   /// read looks at the file as it is then, so records appended meanwhile are still read. A
   /// partial record at the end gives host::kPartialRecord; a file without positions (a pipe,
   /// a terminal) gives host::kSeekError, as a seek on it would. A record another program holds
   /// locked where locks bar reads (Windows) gives host::kLockViolation, the position left at
   /// its start so that the read can be tried again.
-  [[nodiscard]] host::IoCode ReadRecord(UserRecord& record, bool& ended);
+  [[nodiscard]] host::IoResult ReadRecord(UserRecord& record, bool& ended);
   /// From here on ReadRecord reads many records at a time, for a walk nobody watches (a
   /// preview, an undo): a record is then read up to a block's worth of records before it is
   /// handed over. A pass reads each record when it comes to it.
   void ReadAhead() { read_ahead_ = true; }
   /// Moves to the start of record `n`; past the end is allowed, and reads nothing there.
-  [[nodiscard]] host::IoCode SeekRecord(std::int64_t n);
+  [[nodiscard]] host::IoResult SeekRecord(std::int64_t n);
   /// What a rewrite does to a record: edits the copy just re-read from the file, and says
   /// whether to write it.
   using RecordChange = std::function<RecordChangeResult(UserRecord&)>;
@@ -66,16 +71,16 @@ class UserFile {
   /// and the write's code (most often host::kShortWrite) is returned. When that undo fails too,
   /// `undo_failed` is set and the undo's code is returned: the record may then hold part of the
   /// new bytes. The position for ReadRecord stays where it was.
-  [[nodiscard]] host::IoCode RewriteRecord(std::int64_t n, const RecordChange& change,
-                                           UserRecord& record, bool& undo_failed);
+  [[nodiscard]] host::IoResult RewriteRecord(std::int64_t n, const RecordChange& change,
+                                             UserRecord& record, bool& undo_failed);
   /// How many whole records the file holds now.
-  [[nodiscard]] host::IoCode CountRecords(std::int64_t& count);
-  [[nodiscard]] host::IoCode Close();
+  [[nodiscard]] host::IoResult CountRecords(std::int64_t& count);
+  [[nodiscard]] host::IoResult Close();
 
  private:
-  [[nodiscard]] host::IoCode ReadRecordAhead(UserRecord& record, bool& ended);
-  [[nodiscard]] host::IoCode RewriteLocked(std::int64_t offset, const RecordChange& change,
-                                           UserRecord& record, bool& undo_failed);
+  [[nodiscard]] host::IoResult ReadRecordAhead(UserRecord& record, bool& ended);
+  [[nodiscard]] host::IoResult RewriteLocked(std::int64_t offset, const RecordChange& change,
+                                             UserRecord& record, bool& undo_failed);
 
   host::File& file_;
   std::string name_;
@@ -83,7 +88,7 @@ class UserFile {
   // Where the next read happens.
   std::int64_t position_ = 0;
   // The code a user file without positions gives at its first read.
-  host::IoCode no_positions_ = host::kOk;
+  host::IoResult no_positions_ = host::kOk;
   // Read ahead: the bytes read past the record handed over last, from ahead_at_ to ahead_end_.
   bool read_ahead_ = false;
   std::vector<std::uint8_t> ahead_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/escaped.h"
@@ -22,8 +23,8 @@ constexpr auto kLockWaitLimit = std::chrono::seconds(10);
 // its code is the lock violation. The panel shows the record meanwhile, and a break is acted
 // on at once.
 template <typename Operation>
-host::IoCode WaitingForLocks(Operation operation) {
-  host::IoCode code = operation();
+host::IoResult WaitingForLocks(Operation operation) {
+  host::IoResult code = operation();
   if (code != host::kLockViolation) return code;
   const auto give_up = host::Clock::now() + kLockWaitLimit;
   while (code == host::kLockViolation && host::Clock::now() < give_up) {
@@ -40,44 +41,48 @@ constexpr ending::Place kAtARead = ending::Place::Here();
 constexpr ending::Place kAtARewrite = ending::Place::Here();
 constexpr ending::Place kAtAFailedUndo = ending::Place::Here();
 
-// Whether the walk stops after a file operation with `code`: it failed, or a break came. The
-// outcome then names the operation's place.
-bool Stops(host::IoCode code, ending::Place where, WalkOutcome& outcome) {
-  outcome = {code, where};
-  return code != host::kOk || host::BreakRequested();
+// Whether the walk stops after a file operation with `result`: it failed, or a break came.
+// The outcome then names the operation's place.
+bool Stops(host::IoResult result, ending::Place where, WalkOutcome& outcome) {
+  if (result.ok() && !host::BreakRequested()) return false;
+  outcome.result = result;
+  outcome.where = where;
+  return true;
 }
 
-// What a failed rewrite of record `n` is told as, headless, beside the report.
-void ExplainRewriteFailure(host::IoCode code, bool undo_failed, std::int64_t n) {
+// What a failed rewrite of record `n` is told as, beside the report, where its result alone
+// would not say it: "" for the result's own words.
+std::string WhyTheRewriteFailed(host::IoResult result, bool undo_failed, std::int64_t n) {
   const std::string record = "record " + std::to_string(n) + " (counted from 0)";
   if (undo_failed) {
-    std::string reason = host::RefusalMessage();
+    std::string reason = result.SystemWords();
     if (reason.empty()) reason = "a write failed";
-    ending::BecauseOf(reason + "; a cut write of " + record +
-                      " could not be put back, so it may hold part of the new bytes");
-  } else if (code == host::kShortWrite) {
-    ending::BecauseOf(
-        "a write stored fewer bytes than given (a full disk, a quota or a size "
-        "limit); " +
-        record + " was put back as it was");
-  } else if (code == host::kLockViolation) {
-    ending::BecauseOf(record + " was held locked by another program for more than 10 s");
+    return reason + "; a cut write of " + record +
+           " could not be put back, so it may hold part of the new bytes";
   }
+  if (result == host::kShortWrite) {
+    return "a write stored fewer bytes than given (a full disk, a quota or a size limit); " +
+           record + " was put back as it was";
+  }
+  if (result == host::kLockViolation) {
+    return record + " was held locked by another program for more than 10 s";
+  }
+  return {};
 }
 
 // The commonest mistake: a data path given without its final separator, so that "user.lst"
-// is glued to the folder's name. Where the path with it names a user file, the told line says
-// so.
-void HintAtTheSeparator(const std::string& data_path) {
-  if (data_path.empty()) return;
+// is glued to the folder's name. Where the path with it names a user file, the reason for
+// `refused` says so; else it is "", for the result's own.
+std::string HintAtTheSeparator(const std::string& data_path, host::IoResult refused) {
+  if (data_path.empty()) return {};
   const char last = data_path.back();
-  if (last == '/' || (!host::kPosixPaths && (last == '\\' || last == ':'))) return;
+  if (last == '/' || (!host::kPosixPaths && (last == '\\' || last == ':'))) return {};
   const std::string meant = data_path + (host::kPosixPaths ? "/" : "\\");
   const host::FileFacts facts = host::InspectFile(meant + "user.lst");
-  if (!facts.exists || facts.directory) return;
-  std::string reason = host::RefusalMessage();
+  if (!facts.exists || facts.directory) return {};
+  std::string reason = refused.SystemWords();
   if (reason.empty()) reason = "not found";
-  ending::BecauseOf(reason + " (is the data path " + console::Escaped(meant) + " ?)");
+  return reason + " (is the data path " + console::Escaped(meant) + " ?)";
 }
 
 }  // namespace
@@ -89,11 +94,13 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
   UserRecord record;
   WalkOutcome outcome;
   // The change of the record in hand, made once for the whole walk. A change that fails (a
-  // journal that cannot be written) has told its own reason.
+  // journal that cannot be written) names the file it was about.
+  std::string_view change_failed_on;
   bool change_failed = false;
-  const UserFile::RecordChange change = [&step, &change_failed, &record_index](UserRecord& r) {
+  const UserFile::RecordChange change = [&](UserRecord& r) {
     const RecordChangeResult result = step.Change(record_index, r);
-    change_failed = result.code != host::kOk;
+    change_failed = !result.result.ok();
+    if (change_failed) change_failed_on = result.file;
     return result;
   };
 
@@ -111,11 +118,17 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
       const auto rewrite = [&] {
         return file.RewriteRecord(record_index, change, record, undo_failed);
       };
-      const host::IoCode code = WaitingForLocks(rewrite);
-      if (code != host::kOk && !change_failed) {
-        ExplainRewriteFailure(code, undo_failed, record_index);
+      const host::IoResult result = WaitingForLocks(rewrite);
+      if (Stops(result, undo_failed ? kAtAFailedUndo : kAtARewrite, outcome)) {
+        if (change_failed) {
+          // Told in the system's words: the journal's file has no records to name.
+          outcome.file = change_failed_on;
+          outcome.reason = result.SystemWords();
+        } else if (!result.ok()) {
+          outcome.reason = WhyTheRewriteFailed(result, undo_failed, record_index);
+        }
+        return outcome;
       }
-      if (Stops(code, undo_failed ? kAtAFailedUndo : kAtARewrite, outcome)) return outcome;
     }
     if (pause_ms > 0) console::Pause(pause_ms);
   }
@@ -125,10 +138,10 @@ void RunWalk(const std::string& name, host::File& file, RecordStep& step,
              const WalkOptions& options) {
   UserFile users(file);
   users.Bind(name);
-  ending::AboutFile(name);
-  const host::IoCode opened = users.Open(options.access);
-  if (opened == host::kFileNotFound) HintAtTheSeparator(options.data_path);
-  ending::CheckIo(opened, options.unit);
+  const host::IoResult opened = users.Open(options.access);
+  ending::CheckIo(opened, options.unit, name,
+                  opened == host::kFileNotFound ? HintAtTheSeparator(options.data_path, opened)
+                                                : std::string());
   if (options.read_ahead) users.ReadAhead();
 
   // A long walk shows how far it has got; a file whose size cannot be had shows nothing.
@@ -153,11 +166,12 @@ void RunWalk(const std::string& name, host::File& file, RecordStep& step,
   } following(step, progress);
 
   const WalkOutcome outcome = WalkRecords(users, following, options.pause_ms);
-  ending::CheckIo(outcome.code, options.unit, outcome.where);
+  ending::CheckIo(outcome.result, options.unit, outcome.file.empty() ? name : outcome.file,
+                  outcome.reason, outcome.where);
   // The final screen is the panel alone, the cursor below it.
   progress.Erase();
   step.Done();
-  ending::CheckIo(users.Close(), options.unit);
+  ending::CheckIo(users.Close(), options.unit, name);
 }
 
 }  // namespace userfile

@@ -31,12 +31,16 @@ class RecordStep {
   ~RecordStep() = default;
 };
 
-/// Where a walk over the records ended: host::kOk after the last record or at a break that
-/// came after a file operation, else the code of the file operation that failed. `where` is
-/// the place of that operation, for the report.
+/// Where a walk over the records ended: a result of host::kOk after the last record or at a
+/// break that came after a file operation, else the failure of the file operation that failed.
+/// `where` is the place of that operation, for the report. A failure is told with `file`, the
+/// name of the file it was about where that is not the user file (a journal), and `reason`
+/// where its result alone would not say it (which record).
 struct WalkOutcome {
-  host::IoCode code = host::kOk;
+  host::IoResult result;
   ending::Place where;
+  std::string file;
+  std::string reason;
 };
 
 /// The records of the open `file` from where it stands to its end, each handed to `step`, the

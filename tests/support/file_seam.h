@@ -12,35 +12,35 @@ namespace testing_support {
 class ForwardingFile : public host::File {
  public:
   bool IsOpen() const override { return file_.IsOpen(); }
-  [[nodiscard]] host::IoCode Open(const std::string& name, host::FileAccess access) override {
+  [[nodiscard]] host::IoResult Open(const std::string& name, host::FileAccess access) override {
     return file_.Open(name, access);
   }
-  [[nodiscard]] host::IoCode Read(std::span<std::uint8_t> into, std::size_t& got) override {
+  [[nodiscard]] host::IoResult Read(std::span<std::uint8_t> into, std::size_t& got) override {
     return file_.Read(into, got);
   }
-  [[nodiscard]] host::IoCode WriteAll(std::string_view bytes, std::size_t& stored) override {
+  [[nodiscard]] host::IoResult WriteAll(std::string_view bytes, std::size_t& stored) override {
     return file_.WriteAll(bytes, stored);
   }
-  [[nodiscard]] host::IoCode ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
-                                    std::size_t& got) override {
+  [[nodiscard]] host::IoResult ReadAt(std::int64_t offset, std::span<std::uint8_t> into,
+                                      std::size_t& got) override {
     return file_.ReadAt(offset, into, got);
   }
-  [[nodiscard]] host::IoCode WriteAllAt(std::int64_t offset, std::string_view bytes,
-                                        std::size_t& stored) override {
+  [[nodiscard]] host::IoResult WriteAllAt(std::int64_t offset, std::string_view bytes,
+                                          std::size_t& stored) override {
     return file_.WriteAllAt(offset, bytes, stored);
   }
-  [[nodiscard]] host::IoCode Lock(std::int64_t offset, std::int64_t length) override {
+  [[nodiscard]] host::IoResult Lock(std::int64_t offset, std::int64_t length) override {
     return file_.Lock(offset, length);
   }
   void Unlock(std::int64_t offset, std::int64_t length) override { file_.Unlock(offset, length); }
-  [[nodiscard]] host::IoCode Seek(std::int64_t position) override { return file_.Seek(position); }
-  [[nodiscard]] host::IoCode Position(std::int64_t& position) override {
+  [[nodiscard]] host::IoResult Seek(std::int64_t position) override { return file_.Seek(position); }
+  [[nodiscard]] host::IoResult Position(std::int64_t& position) override {
     return file_.Position(position);
   }
-  [[nodiscard]] host::IoCode Size(std::int64_t& size) override { return file_.Size(size); }
+  [[nodiscard]] host::IoResult Size(std::int64_t& size) override { return file_.Size(size); }
   bool MarkedReadOnly() override { return file_.MarkedReadOnly(); }
   bool IsDevice() override { return file_.IsDevice(); }
-  [[nodiscard]] host::IoCode Close() override { return file_.Close(); }
+  [[nodiscard]] host::IoResult Close() override { return file_.Close(); }
 
  protected:
   host::HostFile file_;
