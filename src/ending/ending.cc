@@ -52,7 +52,16 @@ std::uint_least32_t g_last_line = 0;
 
 }  // namespace
 
+// The checks after the console's operations, several a record, cost no more than a look at
+// the break (and the code).
+void CheckIo(Unit unit, Place where) {
+  console::AnswerBreak();
+  g_last_unit = unit;
+  g_last_line = where.line;
+}
+
 void CheckIo(host::IoResult result, Unit unit, Place where) {
+  if (result.ok()) return CheckIo(unit, where);
   CheckIo(result, unit, {}, {}, where);
 }
 

@@ -54,9 +54,7 @@ void CheckIo(host::IoResult result, Unit unit, Place where = Place::Here());
 void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::string_view reason = {},
              Place where = Place::Here());
 /// The check after a console operation, which has no code of its own: it acts on a break.
-inline void CheckIo(Unit unit, Place where = Place::Here()) {
-  CheckIo(host::kOk, unit, where);
-}
+void CheckIo(Unit unit, Place where = Place::Here());
 
 /// Ends the program with the run-time error report for `code` and exit status `code`: throws
 /// the host::Ending that says so.
