@@ -10,6 +10,7 @@
 //   pass_bench 1 bytes         only the bytes per record, for working on the renderer
 //   pass_bench 1 progress      only what the progress row of a long pass costs in bytes
 //   pass_bench 1 journal       what a journal costs in system calls, and a preview's time
+//   pass_bench 1 counts        only the system calls and instructions per record
 
 #include <fcntl.h>
 #include <poll.h>
@@ -371,6 +372,16 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::string(argv[2]) == "progress") {
     PrintProgressRowBytes();
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "counts") {
+    // Only the figures that do not move from run to run, for comparing two builds.
+    const Counts none = CountPerRecord(Program::kTalquil, BoardKind::kNumbered, "Q");
+    const Counts all = CountPerRecord(Program::kTalquil, BoardKind::kAllFlagged);
+    std::printf(
+        "per record, no record / every record rewritten: %.2f / %.2f system calls, "
+        "%.0f / %.0f user-space instructions\n",
+        none.syscalls, all.syscalls, none.instructions, all.instructions);
     return 0;
   }
   std::printf("pass_bench: %d runs each, 1000-record passes less 10-record passes\n\n", runs);
