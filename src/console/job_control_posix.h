@@ -35,7 +35,7 @@ class JobControl {
   /// True when a signal was noted that has not been looked at yet.
   static bool EventsPending();
   /// What was noted since the last look, forgotten now.
-  Noted TakeNoted();
+  static Noted TakeNoted();
   /// Looks whose foreground the terminal is now, and so whether the program may take it.
   Standing Look();
   /// In the background, where keys cannot be read: waits, without stopping and without a time
@@ -44,7 +44,7 @@ class JobControl {
   int AwaitForeground() const;
   /// Stops the program as job control asked, and returns once it is continued; what was noted
   /// meanwhile is forgotten, and a stop is noted again from here on.
-  void StopAsAsked();
+  static void StopAsAsked();
 
  private:
   int fd_;

@@ -98,7 +98,7 @@ class PosixTerminal final : public Terminal {
     host::SleepUntil(deadline);
   }
   TerminalEvents TakeEvents() override {
-    const JobControl::Noted noted = jobs_.TakeNoted();
+    const JobControl::Noted noted = JobControl::TakeNoted();
     bool continued = noted.continued;
     if (continued || jobs_.background()) continued = FollowForeground() || continued;
     // Whatever the terminal showed is unknown after a continue or a resize.
@@ -109,7 +109,7 @@ class PosixTerminal final : public Terminal {
     // The shell's modes at once, without waiting for a terminal that may not drain: what is
     // held stays held.
     if (!jobs_.background() && !tty_.gone()) tty_.TakeShellModes();
-    jobs_.StopAsAsked();
+    JobControl::StopAsAsked();
     (void)FollowForeground();
     tty_.Invalidate();
   }
