@@ -4,6 +4,7 @@
 // overwrites a file, and the count is bounded, so it cannot fill a disk.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

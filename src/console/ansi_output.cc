@@ -2,7 +2,11 @@
 
 #include "console/ansi_output.h"
 
+#include <cstddef>
 #include <new>
+#include <string_view>
+
+#include "console/screen.h"
 
 namespace console {
 

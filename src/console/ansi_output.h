@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 

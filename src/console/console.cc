@@ -4,11 +4,17 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -16,6 +22,8 @@
 #include "console/line_editor.h"
 #include "console/pace.h"
 #include "console/screen.h"
+#include "console/terminal.h"
+#include "host/codes.h"
 #include "host/process.h"
 
 namespace console {

@@ -3,6 +3,10 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace console {

@@ -1,7 +1,11 @@
 // The terminal of a run without one (cron, a script, a background start): the screen lives in
 // memory only, keys come from standard input as UTF-8, and the pauses still keep their pace.
 
+#include <memory>
+
+#include "console/cp437.h"
 #include "console/key_reader.h"
+#include "console/screen.h"
 #include "console/terminal.h"
 #include "host/process.h"
 

@@ -2,6 +2,14 @@
 
 #include "console/key_reader.h"
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "console/keys.h"
+#include "console/terminal.h"
+#include "host/process.h"
+
 namespace console {
 
 KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte) {

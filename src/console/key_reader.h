@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "console/cp437.h"
 #include "console/keys.h"
 #include "console/terminal.h"
 

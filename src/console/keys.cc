@@ -2,6 +2,11 @@
 
 #include "console/keys.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "console/cp437.h"
+
 namespace console {
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include "console/line_editor.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "console/keys.h"
+
 namespace console {
 namespace {
 

@@ -3,6 +3,7 @@
 // at the following positions (from this line or the one before). Pure: it says what to echo.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -15,6 +15,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/screen.h"
 
 namespace console {
 namespace {

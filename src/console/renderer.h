@@ -2,6 +2,7 @@
 // Brings a terminal from what it last showed to what the screen model holds. Pure: it returns
 // the bytes to send and keeps its own copy of what the terminal shows.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -3,6 +3,11 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace console {
 

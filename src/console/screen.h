@@ -6,6 +6,7 @@
 // Two ways of counting places: `column` and `row` count from 1, as the console's operations
 // do; `x` and `y` count from 0, as the cell store does.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>

@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/job_control_posix.h"
+#include "console/screen.h"
 #include "console/terminal.h"
 #include "console/tty_posix.h"
 #include "host/process.h"

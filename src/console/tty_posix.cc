@@ -4,10 +4,16 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/types.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <string_view>
 
+#include "console/cp437.h"
+#include "console/terminal.h"
 #include "host/process.h"
 
 namespace console {

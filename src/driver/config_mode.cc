@@ -3,6 +3,7 @@
 #include "driver/config_mode.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 

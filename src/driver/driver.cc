@@ -2,9 +2,14 @@
 
 #include "driver/driver.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/escaped.h"
@@ -14,6 +19,7 @@
 #include "driver/settings.h"
 #include "driver/settings_file.h"
 #include "ending/ending.h"
+#include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
 #include "userfile/grant_points.h"

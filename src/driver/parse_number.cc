@@ -2,6 +2,10 @@
 
 #include "driver/parse_number.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 namespace driver {
 namespace {
 

@@ -3,7 +3,7 @@
 #include "driver/screens.h"
 
 #include <initializer_list>
-#include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/escaped.h"

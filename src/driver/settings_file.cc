@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "console/console.h"
+#include "driver/settings.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
-#include "host/process.h"
 #include "host/replacement.h"
 
 namespace driver {

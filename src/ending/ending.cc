@@ -2,12 +2,14 @@
 
 #include "ending/ending.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/escaped.h"
+#include "host/codes.h"
 #include "host/process.h"
 
 namespace ending {

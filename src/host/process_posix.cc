@@ -6,9 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "host/codes.h"
 #include "host/process.h"
 
 #if __has_include(<sys/prctl.h>)

@@ -2,6 +2,13 @@
 
 #include "host/replacement.h"
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "host/codes.h"
+#include "host/file.h"
+
 namespace host {
 
 IoResult TemporaryFile::Create(const std::string& prefix, unsigned mode) {

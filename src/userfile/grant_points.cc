@@ -2,15 +2,23 @@
 
 #include "userfile/grant_points.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/console.h"
 #include "console/escaped.h"
 #include "ending/ending.h"
+#include "host/codes.h"
+#include "host/file.h"
 #include "host/process.h"
+#include "userfile/journal.h"
 #include "userfile/status_panel.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
+#include "userfile/walk.h"
 
 namespace userfile {
 

@@ -9,6 +9,7 @@
 
 #include "host/file.h"
 #include "userfile/journal.h"
+#include "userfile/user_file.h"
 #include "userfile/user_record.h"
 #include "userfile/walk.h"
 

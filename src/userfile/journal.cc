@@ -4,7 +4,16 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
+
+#include "host/codes.h"
+#include "host/file.h"
 
 namespace userfile {
 namespace {

@@ -17,7 +17,6 @@
 // same bytes and no byte of them can end a line or drive a terminal.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

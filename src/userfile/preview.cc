@@ -2,13 +2,20 @@
 
 #include "userfile/preview.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/escaped.h"
 #include "ending/ending.h"
+#include "host/codes.h"
+#include "host/file.h"
 #include "host/process.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
 #include "userfile/walk.h"
 
 namespace userfile {

@@ -4,10 +4,17 @@
 #include "userfile/status_panel.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/console.h"
+#include "console/terminal.h"
 #include "ending/ending.h"
 
 namespace userfile {

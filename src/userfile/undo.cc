@@ -3,6 +3,7 @@
 #include "userfile/undo.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -11,8 +12,12 @@
 
 #include "console/console.h"
 #include "ending/ending.h"
+#include "host/codes.h"
+#include "host/file.h"
 #include "host/process.h"
 #include "userfile/journal.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
 #include "userfile/walk.h"
 
 namespace userfile {

@@ -3,8 +3,14 @@
 #include "userfile/user_file.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "host/codes.h"
+#include "host/file.h"
+#include "userfile/user_record.h"
 
 namespace userfile {
 namespace {

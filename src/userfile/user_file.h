@@ -4,10 +4,12 @@
 // nodes lock a record they update. Every operation returns the code of its outcome, for the
 // caller's check right after it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/codes.h"

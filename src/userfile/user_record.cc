@@ -3,6 +3,9 @@
 #include "userfile/user_record.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace userfile {
 

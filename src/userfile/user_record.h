@@ -3,6 +3,7 @@
 // the file-point balance and changes only the balance. Every other byte is the board's own.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 

@@ -3,13 +3,19 @@
 #include "userfile/walk.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/escaped.h"
+#include "ending/ending.h"
+#include "host/codes.h"
+#include "host/file.h"
 #include "host/process.h"
 #include "userfile/status_panel.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
 
 namespace userfile {
 namespace {
