@@ -18,7 +18,8 @@ trap 'status=$?; if [ $status -ne 0 ]; then
         echo "test.sh: FAILED in the step \"$step\" (status $status)" >&2; fi' EXIT
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
-          clang-format clang clang-tidy libclang-rt-14-dev dpkg-dev mandoc man-db lintian
+          clang-format clang clang-tidy clang-tidy-19 libclang-rt-14-dev dpkg-dev mandoc man-db
+          lintian
           g++-mingw-w64-x86-64-posix wine64 googletest
           g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user file strace)
 bash scripts/need_packages.sh "${packages[@]}"
@@ -96,6 +97,17 @@ run-clang-tidy -p build/check -quiet -j "$jobs" 'src/|tools/' >build/clang-tidy.
   exit 1
 }
 
+begin "the includes: each file of the program includes what it uses and nothing else"
+# clang-tidy 19's misc-include-cleaner, on every source this build compiles and on every
+# header (Windows' own sources are left to the Windows build's compiler).
+mapfile -t headers < <(git ls-files 'src/*.h')
+{ run-clang-tidy-19 -p build/check -quiet -j "$jobs" -checks='-*,misc-include-cleaner' \
+    'src/|tools/' && clang-tidy-19 -p build/check --quiet -checks='-*,misc-include-cleaner' \
+    "${headers[@]}"; } >build/include-cleaner.log 2>&1 || {
+  grep -E "(warning|error):" build/include-cleaner.log >&2 || cat build/include-cleaner.log >&2
+  exit 1
+}
+
 begin "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTALLYQUILL_WERROR=ON -DTALLYQUILL_SANITIZE=ON \
   -DTALLYQUILL_TESTS=ON
@@ -117,4 +129,4 @@ begin "fuzz"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}" 1
 
 echo "test.sh: all passed ($tests tests, $sanitized again under the sanitizers, the Windows and" \
-  "ARM unit tests, clang-tidy, the fuzzers)"
+  "ARM unit tests, clang-tidy and its include check, the fuzzers)"
