@@ -37,7 +37,6 @@ class Tty {
   Tty& operator=(const Tty&) = delete;
   ~Tty();
 
-  int fd() const { return fd_; }
   /// The terminal's size; the standard 80 by 25 when it reports none.
   TerminalSize Size();
   /// True once the terminal went away (a hung-up line): nothing is shown or read any more.
