@@ -253,16 +253,27 @@ TEST(ToldLinesTest, ASettingsFileThatIsADeviceIsRefused) {
   }
 }
 
+// A run without arguments in `dir`, which holds a valid settings file, with strace failing
+// each `call` on that file with `error`. strace matches `traced`, the file's name as given
+// there, against the names the program passes (an open) or the file a descriptor is on (a
+// read).
+testing_support::RunResult RunWithTheSettingsFileFailing(const TempDir& dir,
+                                                         const std::string& traced,
+                                                         const std::string& call,
+                                                         const std::string& error) {
+  WriteBytes(dir.File("tallyq.cfg"), std::string("/x/\r\nZ\r\n5\r\n"));
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = {"-o", "/dev/null",     "-P", traced,
+                           "-e", "trace=" + call, "-e", "inject=" + call + ":error=" + error};
+  return RunHeadless({}, dir.path(), {}, -1, 60000, options);
+}
+
 // A settings file that opens but cannot be read: cron hears which file, not only the reason.
 TEST(ToldLinesTest, ASettingsFileThatCannotBeReadIsNamed) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace seeds the read error";
   TempDir dir;
-  WriteBytes(dir.File("tallyq.cfg"), std::string("/x/\r\nZ\r\n5\r\n"));
-  StartOptions options;
-  options.launcher = "/usr/bin/strace";
-  options.launcher_args = {"-o", "/dev/null",  "-P", dir.File("tallyq.cfg"),
-                           "-e", "trace=read", "-e", "inject=read:error=EIO"};
-  const auto result = RunHeadless({}, dir.path(), {}, -1, 60000, options);
+  const auto result = RunWithTheSettingsFileFailing(dir, dir.File("tallyq.cfg"), "read", "EIO");
   EXPECT_EQ(result.status, 162);
   EXPECT_TRUE(testing_support::IsReport(result.out, 162)) << result.out;
   EXPECT_EQ(result.err, "talquil: tallyq.cfg: Input/output error\n");
@@ -273,13 +284,8 @@ TEST(ToldLinesTest, ASettingsFileThatCannotBeReadIsNamed) {
 TEST(ToldLinesTest, ASettingsFileThatDoesNotOpenIsToldWhy) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace seeds the refusal";
   TempDir dir;
-  WriteBytes(dir.File("tallyq.cfg"), std::string("/x/\r\nZ\r\n5\r\n"));
-  StartOptions options;
-  options.launcher = "/usr/bin/strace";
-  // The program opens the file by the name relative to its folder, which strace matches.
-  options.launcher_args = {"-o", "/dev/null",    "-P", "tallyq.cfg",
-                           "-e", "trace=openat", "-e", "inject=openat:error=EACCES"};
-  const auto result = RunHeadless({}, dir.path(), {}, -1, 60000, options);
+  // The program opens the file by the name relative to its folder.
+  const auto result = RunWithTheSettingsFileFailing(dir, "tallyq.cfg", "openat", "EACCES");
   EXPECT_EQ(result.status, 0);
   // The usage screen's lines come before it, as without a terminal they always do.
   const std::string told =

@@ -176,13 +176,20 @@ TEST(UndoTest, APassAndItsUndoLeaveTheFileAsItWas) {
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// A pass without a terminal that grants 500 to flag Z and keeps the journal pass.jnl in the
+// board's folder; the journal's path.
+std::string HeadlessPassWithAJournal(const Board& board) {
+  const std::string journal = board.File("pass.jnl");
+  EXPECT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path()).status,
+            0);
+  return journal;
+}
+
 // The board changed two journaled balances and a journaled name since the pass: those three
 // are kept as the board left them and told, the rest put back, and the status says so.
 TEST(UndoTest, RecordsTheBoardChangedSinceAreKeptAndTold) {
   Board board(Users(30));
-  const std::string journal = board.File("pass.jnl");
-  EXPECT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path()).status,
-            0);
+  const std::string journal = HeadlessPassWithAJournal(board);
   auto bytes = board.UserFile();
   testing_support::PutPoints(bytes, 9 * kRecordBytes, 600);
   testing_support::PutPoints(bytes, 12 * kRecordBytes, -1);
@@ -207,9 +214,7 @@ TEST(UndoTest, RecordsTheBoardChangedSinceAreKeptAndTold) {
 // Records the user file no longer holds (the board cut it since) are kept and told too.
 TEST(UndoTest, RecordsNoLongerInTheFileAreKeptAndTold) {
   Board board(Users(30));
-  const std::string journal = board.File("pass.jnl");
-  EXPECT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path()).status,
-            0);
+  const std::string journal = HeadlessPassWithAJournal(board);
   auto bytes = board.UserFile();
   bytes.resize(20 * kRecordBytes);
   WriteBytes(board.UserFilePath(), bytes);
