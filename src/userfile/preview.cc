@@ -103,7 +103,6 @@ int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::i
   WalkOptions options;
   options.unit = ending::Unit::kPreview;
   options.access = host::FileAccess::kRead;
-
   options.pause_ms = 0;
   options.progress = false;
   options.read_ahead = true;
