@@ -74,6 +74,8 @@ class File {
   /// True when the file is a character or block device or a socket (/dev/zero, /dev/null, a
   /// disk, NUL on Windows): no file of records, and reading one may never end.
   virtual bool IsDevice() = 0;
+  /// Puts what was written on the disk itself, so that it outlasts a power cut.
+  [[nodiscard]] virtual IoResult Sync() = 0;
   /// Closes the file; it counts as closed afterwards in any case.
   [[nodiscard]] virtual IoResult Close() = 0;
 };
@@ -130,8 +132,7 @@ class HostFile final : public File {
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
   [[nodiscard]] IoResult CopyOwnerAndMode(const FileFacts& facts);
-  /// Puts what was written on the disk itself.
-  [[nodiscard]] IoResult Sync();
+  [[nodiscard]] IoResult Sync() override;
   [[nodiscard]] IoResult Close() override;
 
  private:

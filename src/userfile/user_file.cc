@@ -154,6 +154,11 @@ IoResult UserFile::CountRecords(std::int64_t& count) {
   return kOk;
 }
 
+IoResult UserFile::Sync() {
+  if (!file_.IsOpen()) return host::kFileNotOpen;
+  return file_.Sync();
+}
+
 IoResult UserFile::Close() {
   if (!file_.IsOpen()) return host::kFileNotOpen;
   return file_.Close();

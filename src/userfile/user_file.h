@@ -77,6 +77,9 @@ class UserFile {
                                              UserRecord& record, bool& undo_failed);
   /// How many whole records the file holds now.
   [[nodiscard]] host::IoResult CountRecords(std::int64_t& count);
+  /// Puts the records rewritten so far on the disk itself, so that a walk told as done
+  /// outlasts a power cut.
+  [[nodiscard]] host::IoResult Sync();
   [[nodiscard]] host::IoResult Close();
 
  private:

@@ -174,6 +174,12 @@ void RunWalk(const std::string& name, host::File& file, RecordStep& step,
   const WalkOutcome outcome = WalkRecords(users, following, options.pause_ms);
   ending::CheckIo(outcome.result, options.unit, outcome.file.empty() ? name : outcome.file,
                   outcome.reason, outcome.where);
+  // A walk that rewrites is on the disk before anything says it is done: the journal's last
+  // line, the undo's summing-up line, the exit status. Once a walk, not once a record: the
+  // journal's line of each record is on the disk before its rewrite already.
+  if (options.access == host::FileAccess::kReadWrite) {
+    ending::CheckIo(users.Sync(), options.unit, name);
+  }
   // The final screen is the panel alone, the cursor below it.
   progress.Erase();
   step.Done();
