@@ -90,7 +90,12 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   if (!journal_name.empty()) {
     const JournalHeader header{host::FullPath(name), std::string(flag_text), points,
                                host::UtcTimestamp()};
-    ending::CheckIo(journal->Begin(journal_name, header), ending::Unit::kGrantPoints, journal_name);
+    // The journal holds names and balances: no other account may read or write it where it
+    // may not read or write the user file. Its owner, who will undo the pass, always may.
+    const host::FileFacts users = host::InspectFile(name);
+    const unsigned mode = host::NewFileMode() & (0600U | (users.exists ? users.mode & 0066U : 0U));
+    ending::CheckIo(journal->Begin(journal_name, header, mode), ending::Unit::kGrantPoints,
+                    journal_name);
     console::AtEveryEnding([journal](int status) { journal->End(status); });
     grant.KeepJournal(journal.get(), journal_name);
   }

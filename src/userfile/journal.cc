@@ -183,9 +183,9 @@ ReadJournal ParseJournal(std::string_view text) {
   return journal;
 }
 
-host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader& header) {
-  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, host::NewFileMode());
-      code != host::kOk) {
+host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader& header,
+                                    unsigned mode) {
+  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mode); code != host::kOk) {
     return code;
   }
   return file_.WriteAll(JournalHeaderText(header));

@@ -65,8 +65,10 @@ ReadJournal ParseJournal(std::string_view text);
 /// before the call that writes it returns.
 class JournalWriter {
  public:
-  /// Creates `name` and writes the header: host::kFileExists where a file of that name exists.
-  [[nodiscard]] host::IoResult Begin(const std::string& name, const JournalHeader& header);
+  /// Creates `name` with permission bits `mode` and writes the header: host::kFileExists where
+  /// a file of that name exists.
+  [[nodiscard]] host::IoResult Begin(const std::string& name, const JournalHeader& header,
+                                     unsigned mode);
   [[nodiscard]] host::IoResult Write(const JournalEntry& entry);
   /// The last line, and the file closed; a failure has nowhere to go, so none is given.
   void End(int status);
