@@ -3,6 +3,7 @@
 // for a build that is not at hand is skipped.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -76,7 +77,8 @@ TEST_P(EveryProgramTest, APassByteForByte) {
 }
 
 // A pass that keeps a journal, then its undo: the user file as it was, byte for byte, on every
-// system (a journal written on one is read on the same one).
+// system (a journal written on one is read on the same one). The options stand after the
+// arguments, as a sysop adds them; a mistyped one is refused before anything is touched.
 TEST_P(EveryProgramTest, APassWithAJournalAndItsUndo) {
   Board board({{"Ada Quill", 120, {{kZ, 1}}},
                {"Bram Ledger", -40, {}},
@@ -84,14 +86,21 @@ TEST_P(EveryProgramTest, APassWithAJournalAndItsUndo) {
                {"Dora Byte", 32000, {{kZ, 255}}}});
   const std::string journal = board.File("pass.jnl");
   {
-    PtySession pass({"--journal", journal, board.DataPath(), "Z", "-2"}, board.path(), p_.options);
+    PtySession mistyped({board.DataPath(), "Z", "-2", "--jurnal", journal}, board.path(),
+                        p_.options);
+    EXPECT_EQ(mistyped.WaitExit(p_.wait_ms).status, 87);
+    EXPECT_EQ(board.UserFile(), board.Original());
+    EXPECT_EQ(access(journal.c_str(), F_OK), -1) << "no journal made";
+  }
+  {
+    PtySession pass({board.DataPath(), "Z", "-2", "--journal", journal}, board.path(), p_.options);
     EXPECT_EQ(pass.WaitExit(p_.wait_ms).status, 0);
   }
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, -2));
   const auto bytes = ReadBytes(journal);
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("record 2 7 -2 Cleo Tally"), std::string::npos) << text;
-  PtySession undo({"--undo", journal}, board.path(), p_.options);
+  PtySession undo({"--undo=" + journal}, board.path(), p_.options);
   EXPECT_EQ(undo.WaitExit(p_.wait_ms).status, 0) << undo.Dump();
   EXPECT_EQ(board.UserFile(), board.Original());
 }

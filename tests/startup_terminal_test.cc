@@ -210,7 +210,7 @@ TEST(StartupTest, HeadlessTheMistakesAreToldOnStandardError) {
   }
 }
 
-// `--help`, `-h` and `--version` alone are answered as every tool answers them: plain text on
+// `--help`, `-h` and `--version` are answered as every tool answers them: plain text on
 // standard output, exit status 0, and the screen never taken: nothing is sent to the terminal
 // (no clearing, no colours), its modes stay, and the settings file is not looked at.
 TEST(StartupTest, HelpAndVersionArePlainText) {
@@ -237,20 +237,21 @@ TEST(StartupTest, HelpAndVersionArePlainText) {
     EXPECT_TRUE(s.ModesAsAtStart()) << c.argument;
     EXPECT_EQ(board.UserFile(), board.Original()) << c.argument << ": no pass ran";
   }
-  // Only alone are they answered so: with more arguments "--help" is a data path, as any text.
+  // They win over everything else on the line, as a sysop's other tools answer them: the
+  // help, and no pass over the data path "--help".
   for (const char* argument : {"--help", "-h", "--version"}) {
     Board board(kUsers);
     const auto result = testing_support::RunHeadless({argument, "Z", "5"}, board.path());
-    EXPECT_EQ(result.status, 2) << argument;
-    EXPECT_TRUE(IsReport(result.out, 2)) << argument << ": " << result.out;
-    EXPECT_EQ(result.err,
-              "talquil: " + std::string(argument) + "user.lst: No such file or directory\n")
-        << argument;
+    EXPECT_EQ(result.status, 0) << argument;
+    EXPECT_EQ(result.out, testing_support::RunHeadless({argument}, board.path()).out) << argument;
+    EXPECT_EQ(result.err, "") << argument;
+    EXPECT_EQ(board.UserFile(), board.Original()) << argument;
   }
   // The help names the manual and every exit status.
   Board board(kUsers);
   const std::string help = testing_support::RunHeadless({"--help"}, board.path()).out;
-  for (const char* said : {"man talquil", " 33 ", "101", "162", "255", "talquil -c"}) {
+  for (const char* said : {"man talquil", " 33 ", " 6 ", " 87 ", "101", "162", "255", "talquil -c",
+                           "--undo", "--dry-run", "--journal", "--version", "-h", "-C", " -- "}) {
     EXPECT_NE(help.find(said), std::string::npos) << said;
   }
 }

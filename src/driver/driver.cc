@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/escaped.h"
+#include "driver/command_line.h"
 #include "driver/config_mode.h"
 #include "driver/parse_number.h"
 #include "driver/screens.h"
@@ -34,14 +35,20 @@ namespace {
 constexpr std::string_view kHelpLines[] = {
     "Usage: talquil DATAPATH FLAG POINTS   grant POINTS file points to every user with flag FLAG",
     "       talquil                        the same, with the settings from tallyq.cfg here",
-    "       talquil -c                     configuration mode: asks for the settings and writes",
-    "                                      tallyq.cfg in the current directory",
-    "       talquil --dry-run ...          (or -n) shows what the pass would change: one line",
-    "                                      a user with the flag; nothing is written",
+    "       talquil -c                     configuration mode (also -C): asks for the settings",
+    "                                      and writes tallyq.cfg in the current directory",
+    "       talquil --dry-run ...          (or -n) shows what the pass would change, one line",
+    "                                      for each user with the flag; nothing is written",
     "       talquil --journal FILE ...     the pass keeps a journal in FILE, a new file, of",
     "                                      each balance it changes",
     "       talquil --undo FILE            puts back the balances of the pass that kept the",
     "                                      journal FILE, where the board has not changed them",
+    "       talquil --dry-run --undo FILE  shows what the undo would put back; nothing is written",
+    "       talquil --help                 (or -h) this text; talquil --version: the version",
+    "",
+    "Options may stand before, between or after DATAPATH FLAG POINTS; -- ends them, so that",
+    "what follows is taken as it stands. --journal=FILE and --undo=FILE are the same as",
+    "--journal FILE and --undo FILE. -5 is a number of points, not an option.",
     "",
     "DATAPATH is the start of the user file's name, given with its final separator:",
     "/srv/board/data/ names /srv/board/data/user.lst. FLAG is one letter, A to Z. POINTS is a",
@@ -49,8 +56,10 @@ constexpr std::string_view kHelpLines[] = {
     "",
     "Exit status: 0 done (also after the usage or not-a-number screen); 2 file not found;",
     "3 path not found; 4 too many open files; 5 access denied (also a read-only user file or a",
-    "device); 8 not enough memory; 25 the user file is a pipe or a terminal; 33 a record held",
-    "locked for more than 10 s; 100 the user file ends in a partial record; 101 a write cut",
+    "device); 6 standard output could not be written; 8 not enough memory; 25 the user file is",
+    "a pipe or a terminal; 33 a record held locked for more than 10 s; 87 the command line was",
+    "refused (an unknown option, an option without its file, options that do not go",
+    "together), nothing touched; 100 the user file ends in a partial record; 101 a write cut",
     "short, the record put back; 162 another failure; 255 a break, or the answers ended.",
     "With --journal: 80 the journal file exists already. With --undo: 1 some balances were",
     "kept, the board had changed them since; 106 the journal is damaged.",
@@ -58,20 +67,10 @@ constexpr std::string_view kHelpLines[] = {
     "The manual: man talquil",
 };
 
-// Answers `--help`, `-h` and `--version` given alone, on standard output and without taking
-// the screen, and gives the exit status: 0, or the code of a write that failed (a full disk,
-// a closed standard output), which is told on standard error. Nothing for any other command
-// line.
-std::optional<int> AnsweredPlainly(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return std::nullopt;
-  std::string text;
-  if (arguments[0] == "--version") {
-    text.append("talquil " TALLYQUILL_VERSION).append(host::kPlainLineEnd);
-  } else if (arguments[0] == "--help" || arguments[0] == "-h") {
-    for (const std::string_view line : kHelpLines) text.append(line).append(host::kPlainLineEnd);
-  } else {
-    return std::nullopt;
-  }
+// Writes `text` on standard output, for a sysop at a shell, without taking the screen, and
+// gives the exit status: 0, or the code of a write that failed (a full disk, a closed
+// standard output), which is told on standard error.
+int AnsweredPlainly(const std::string& text) {
   const host::IoResult written = host::WriteStandardOutput(text);
   if (written.ok()) return 0;
   // As coreutils do: a sysop's `talquil --help >file` on a full disk must not pass for done.
@@ -82,31 +81,10 @@ std::optional<int> AnsweredPlainly(const std::vector<std::string>& arguments) {
   return written.code();
 }
 
-// The options that may come before the usual command line, and what is left after them.
-struct Options {
-  bool dry_run = false;                // --dry-run or -n: a preview, nothing written
-  std::optional<std::string> journal;  // --journal FILE: the pass keeps a journal
-  std::optional<std::string> undo;     // --undo FILE: a journal's pass taken back
-  std::vector<std::string> rest;
-};
-
-Options LeadingOptions(const std::vector<std::string>& arguments) {
-  Options options;
-  std::size_t at = 0;
-  while (at < arguments.size()) {
-    const std::string& option = arguments[at];
-    if (option == "--dry-run" || option == "-n") {
-      options.dry_run = true;
-      ++at;
-    } else if ((option == "--journal" || option == "--undo") && at + 1 < arguments.size()) {
-      (option == "--journal" ? options.journal : options.undo) = arguments[at + 1];
-      at += 2;
-    } else {
-      break;
-    }
-  }
-  options.rest.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
-  return options;
+std::string HelpText() {
+  std::string text;
+  for (const std::string_view line : kHelpLines) text.append(line).append(host::kPlainLineEnd);
+  return text;
 }
 
 // Why the settings file did not open (`refused`), and where it was looked for: cron's current
@@ -132,17 +110,31 @@ std::string WhyTooFewArguments(std::size_t given) {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& all_arguments) {
-  if (const std::optional<int> status = AnsweredPlainly(all_arguments)) return *status;
-  const Options options = LeadingOptions(all_arguments);
-  const std::vector<std::string>& arguments = options.rest;
+  const CommandLine line = ReadCommandLine(all_arguments);
+  switch (line.asked) {
+    case Asked::kHelp:
+      return AnsweredPlainly(HelpText());
+    case Asked::kVersion:
+      return AnsweredPlainly(
+          std::string("talquil " TALLYQUILL_VERSION).append(host::kPlainLineEnd));
+    case Asked::kRefused:
+      // Before the screen is taken and before any file is opened: the shell's text stays.
+      host::WriteStandardError(console::ToldLine(line.refusal) + std::string(host::kPlainLineEnd));
+      return kRefusedCommandLine;
+    case Asked::kConfig:
+    case Asked::kUndo:
+    case Asked::kPass:
+      break;
+  }
+  const std::vector<std::string>& arguments = line.arguments;
   // A preview and an undo write plain lines only: they take no screen.
-  const bool plain = options.dry_run || options.undo;
+  const bool plain = line.dry_run || line.undo;
   // No screen can be had: the report for "not enough memory", with the terminal given back.
   ending::CheckIo(plain ? console::StartPlainConsole() : console::StartConsole(),
                   ending::Unit::kConsole);
-  if (options.undo) {
+  if (line.undo) {
     host::HostFile users;
-    return userfile::UndoPass(*options.undo, users);
+    return userfile::UndoPass(*line.undo, users, line.dry_run);
   }
   ShowBanner();
 
@@ -150,11 +142,8 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
   auto argument = [&arguments](std::size_t n) {
     return n <= arguments.size() ? arguments[n - 1] : std::string();
   };
+  if (line.asked == Asked::kConfig) return RunConfigMode();
   const std::string first = argument(1);
-  if (first == "-c" || first == "-C") {
-    // A preview writes nothing, so it has no settings file to make either.
-    return options.dry_run ? UsageScreen() : RunConfigMode();
-  }
 
   // Where the settings come from, decided once: the settings file when the first argument is
   // empty and the file opens, else the arguments, which must then be complete.
@@ -186,9 +175,9 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
   s.flag_text = CutToText(lines[kFlagLine]);
 
   host::HostFile users;
-  if (options.dry_run) return userfile::PreviewPoints(s.data_path, s.flag_text, s.points, users);
+  if (line.dry_run) return userfile::PreviewPoints(s.data_path, s.flag_text, s.points, users);
   return userfile::GrantPoints(s.data_path, s.flag_text, s.points, users,
-                               options.journal.value_or(std::string()));
+                               line.journal.value_or(std::string()));
 }
 
 void RunToTheEnd(const std::function<int()>& body) {

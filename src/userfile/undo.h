@@ -18,7 +18,10 @@ constexpr int kSomeKept = 1;
 /// balance the pass left; a record that holds its old balance already counts as put back. A
 /// record the board changed since is kept and told on standard error. A last line on standard
 /// output sums it up. Returns 0 when every balance is back, else kSomeKept; failures end the
-/// program as a pass's do.
-int UndoPass(const std::string& journal_name, host::File& file);
+/// program as a pass's do. With `preview` nothing is written: the user file is opened for
+/// reading alone, and a line on standard output for each balance that would be put back
+/// (the record's number, the name, the balance now and the one it would get) comes before
+/// the summing-up line; the status is the undo's.
+int UndoPass(const std::string& journal_name, host::File& file, bool preview = false);
 
 }  // namespace userfile

@@ -1,0 +1,131 @@
+// The command line read as a sysop's other tools read theirs: options anywhere, "--" ending
+// them, and every unknown option, missing file and contradiction refused.
+
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+using driver::Asked;
+using driver::ReadCommandLine;
+
+std::string Words(const std::vector<std::string>& words) {
+  std::string shown;
+  for (const std::string& word : words) shown.append("[").append(word).append("]");
+  return shown;
+}
+
+// What a command line was read as, in a word or a few: "help", "version", "refused: why",
+// or what is asked ("pass", "config", "undo") with the options and the other arguments, as
+// "pass -n journal=j [/b/][Z][5]".
+std::string ReadAs(const std::vector<std::string>& words) {
+  const driver::CommandLine line = ReadCommandLine(words);
+  switch (line.asked) {
+    case Asked::kHelp:
+      return "help";
+    case Asked::kVersion:
+      return "version";
+    case Asked::kRefused:
+      return "refused: " + line.refusal;
+    case Asked::kConfig:
+    case Asked::kUndo:
+    case Asked::kPass:
+      break;
+  }
+  std::vector<std::string> read = {line.asked == Asked::kConfig ? "config"
+                                   : line.asked == Asked::kUndo ? "undo"
+                                                                : "pass"};
+  if (line.dry_run) read.emplace_back("-n");
+  if (line.journal) read.push_back("journal=" + *line.journal);
+  if (line.undo) read.push_back("undo=" + *line.undo);
+  if (!line.arguments.empty()) read.push_back(Words(line.arguments));
+  std::string joined = read[0];
+  for (std::size_t k = 1; k < read.size(); ++k) joined.append(" ").append(read[k]);
+  return joined;
+}
+
+TEST(CommandLineTest, OptionsAreReadWhereverTheyStandAndTheWrongOnesRefused) {
+  const struct Case {
+    std::vector<std::string> line;
+    std::string read_as;
+  } cases[] = {
+      // The forms of today.
+      {{}, "pass"},
+      {{"/b/", "Z", "5"}, "pass [/b/][Z][5]"},
+      {{"/b/", "Z", "5", "extra", "more"}, "pass [/b/][Z][5][extra][more]"},
+      {{"-c"}, "config [-c]"},
+      {{"-C", "x", "y"}, "config [-C][x][y]"},
+      {{"--dry-run", "/b/", "Z", "5"}, "pass -n [/b/][Z][5]"},
+      {{"-n"}, "pass -n"},
+      {{"--journal", "j", "/b/", "Z", "5"}, "pass journal=j [/b/][Z][5]"},
+      {{"--undo", "j"}, "undo undo=j"},
+      // Options after the arguments and between them, their = forms, their short starts.
+      {{"/b/", "Z", "5", "--dry-run"}, "pass -n [/b/][Z][5]"},
+      {{"/b/", "-n", "Z", "5"}, "pass -n [/b/][Z][5]"},
+      {{"/b/", "Z", "5", "--journal", "j"}, "pass journal=j [/b/][Z][5]"},
+      {{"/b/", "--journal=j", "Z", "5"}, "pass journal=j [/b/][Z][5]"},
+      {{"--journal=a=b", "/b/", "Z", "5"}, "pass journal=a=b [/b/][Z][5]"},
+      {{"--undo=j"}, "undo undo=j"},
+      {{"--dry", "/b/", "Z", "5"}, "pass -n [/b/][Z][5]"},
+      {{"--jour", "j", "/b/", "Z", "5"}, "pass journal=j [/b/][Z][5]"},
+      // The undo previewed, in either order.
+      {{"--dry-run", "--undo", "j"}, "undo -n undo=j"},
+      {{"--undo", "j", "-n"}, "undo -n undo=j"},
+      // A single dash is an argument but for -n and -h; so is "--" and what is not a letter.
+      {{"/b/", "Z", "-5"}, "pass [/b/][Z][-5]"},
+      {{"/b/", "Z", "-32768"}, "pass [/b/][Z][-32768]"},
+      {{"-board/", "Z", "5"}, "pass [-board/][Z][5]"},
+      {{"/b/", "Z", "--5"}, "pass [/b/][Z][--5]"},
+      {{"-", "Z", "5"}, "pass [-][Z][5]"},
+      {{"-cx", "Z", "5"}, "pass [-cx][Z][5]"},
+      {{"-nc", "Z", "5"}, "pass [-nc][Z][5]"},
+      {{"/b/", "-c", "5"}, "pass [/b/][-c][5]"},
+      {{"", "Z", "5"}, "pass [][Z][5]"},
+      // "--" ends the options.
+      {{"--", "--dry-run", "Z", "5"}, "pass [--dry-run][Z][5]"},
+      {{"-n", "--", "-n", "Z", "5"}, "pass -n [-n][Z][5]"},
+      {{"--", "-c"}, "config [-c]"},
+      // --help and --version win over everything else, refusals too; the first one counts.
+      {{"/b/", "Z", "5", "--help"}, "help"},
+      {{"-h", "--dryrun"}, "help"},
+      {{"--he"}, "help"},
+      {{"--journal", "j", "--undo", "k", "--version"}, "version"},
+      {{"--version", "--help"}, "version"},
+      {{"--", "--help"}, "pass [--help]"},
+      // Refused.
+      {{"--dryrun", "/b/", "Z", "5"},
+       "refused: unknown option --dryrun (talquil --help lists the options)"},
+      {{"--c"}, "refused: unknown option --c (talquil --help lists the options)"},
+      {{"--d\033]2;x\007"},
+       "refused: unknown option --d\\033]2;x\\a (talquil --help lists the options)"},
+      {{"--dry-run=yes"}, "refused: --dry-run takes no value (talquil --help lists the options)"},
+      {{"/b/", "Z", "5", "--journal"},
+       "refused: --journal needs the name of its file: --journal FILE"},
+      {{"--undo"}, "refused: --undo needs the name of its file: --undo FILE"},
+      {{"--undo="}, "refused: --undo needs the name of its file: --undo FILE"},
+      {{"--journal", "", "/b/", "Z", "5"},
+       "refused: --journal needs the name of its file: --journal FILE"},
+      {{"--journal", "--dry-run", "/b/", "Z", "5"},
+       "refused: --journal needs the name of its file: --journal FILE"},
+      {{"--journal", "-n", "/b/", "Z", "5"},
+       "refused: --journal needs the name of its file: --journal FILE"},
+      {{"--undo", "--", "j"}, "refused: --undo needs the name of its file: --undo FILE"},
+      {{"--journal", "a", "--journal", "b"}, "refused: --journal is given twice"},
+      {{"--undo", "a", "--undo=b"}, "refused: --undo is given twice"},
+      {{"--journal", "j", "-n", "/b/", "Z", "5"},
+       "refused: --journal and --dry-run do not go together: a preview writes nothing"},
+      {{"--journal", "j", "--undo", "k"},
+       "refused: --journal and --undo do not go together: an undo keeps no journal"},
+      {{"--journal", "j", "-c"}, "refused: the configuration mode (-c) takes no options"},
+      {{"-n", "-C"}, "refused: the configuration mode (-C) takes no options"},
+      {{"-c", "--undo", "j"}, "refused: the configuration mode (-c) takes no options"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadAs(c.line), c.read_as) << Words(c.line);
+}
+
+}  // namespace
