@@ -133,6 +133,14 @@ class HostFile final : public File {
   /// when the system does not allow it (a user who is not the owner may not give a file away).
   [[nodiscard]] IoResult CopyOwnerAndMode(const FileFacts& facts);
   [[nodiscard]] IoResult Sync() override;
+  /// Marks the file as being written by this program, until it is closed: an advisory lock
+  /// on the whole file (flock's on POSIX, LockFileEx's on a range past any data on Windows),
+  /// which no other program's reads or writes are refused by.
+  [[nodiscard]] IoResult MarkBeingWritten();
+  /// True while another open of the file holds the mark MarkBeingWritten takes.
+  bool BeingWrittenElsewhere();
+  /// What the open file is, as InspectFile tells it of a name.
+  FileFacts Facts();
   [[nodiscard]] IoResult Close() override;
 
  private:
@@ -145,6 +153,7 @@ class HostFile final : public File {
 /// What a name in the file system is, without opening it.
 struct FileFacts {
   bool exists = false;
+  bool regular = false;  // a file of data: no folder, device, socket or pipe
   bool directory = false;
   bool device = false;            // a character or block device or a socket (POSIX)
   bool marked_read_only = false;  // no write permission bit at all
@@ -164,6 +173,20 @@ std::string FollowLinks(const std::string& name);
 std::string FullPath(const std::string& name);
 /// The folder part of `name` with its final separator, or "" for the current folder.
 std::string FolderOf(const std::string& name);
+/// The last part of `name`, after its folder.
+std::string LastPartOf(const std::string& name);
+
+/// Whether files have owners and permission bits that the program can look at (POSIX).
+#ifdef _WIN32
+inline constexpr bool kFilesHaveOwners = false;
+#else
+inline constexpr bool kFilesHaveOwners = true;
+#endif
+/// The account the program runs as (its effective user); 0 where files have no owners.
+unsigned CurrentAccount();
+/// Account `account` as a person reads it: its name and number, "nobody (65534)", or the
+/// number alone where the system's list of accounts does not hold it.
+std::string AccountName(unsigned account);
 /// The permission bits a newly created file gets: every read and write bit, less the umask.
 unsigned NewFileMode();
 /// Puts file `from` in the place of `to` in one step.

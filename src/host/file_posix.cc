@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -300,20 +301,54 @@ IoResult HostFile::Close() {
   return kOk;
 }
 
-FileFacts InspectFile(const std::string& name) {
+namespace {
+
+FileFacts FactsOf(const struct stat& st) {
   FileFacts facts;
-  struct stat st {};
-  if (stat(name.c_str(), &st) != 0) return facts;
   facts.exists = true;
+  facts.regular = S_ISREG(st.st_mode);
   facts.directory = S_ISDIR(st.st_mode);
   facts.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode);
   facts.marked_read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  facts.writable = access(name.c_str(), W_OK) == 0;
   facts.mode = st.st_mode & 07777;
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
   facts.links = static_cast<unsigned>(st.st_nlink);
   return facts;
+}
+
+}  // namespace
+
+FileFacts InspectFile(const std::string& name) {
+  struct stat st {};
+  if (stat(name.c_str(), &st) != 0) return {};
+  FileFacts facts = FactsOf(st);
+  facts.writable = access(name.c_str(), W_OK) == 0;
+  return facts;
+}
+
+FileFacts HostFile::Facts() {
+  struct stat st {};
+  if (fstat(handle_, &st) != 0) return {};
+  return FactsOf(st);
+}
+
+IoResult HostFile::MarkBeingWritten() {
+  while (flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return RefusalOfErrno();
+  }
+  return kOk;
+}
+
+bool HostFile::BeingWrittenElsewhere() {
+  // A shared hold is refused only while another open holds the file for writing; let go at
+  // once, so that nothing is held.
+  int result = 0;
+  while ((result = flock(handle_, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) return errno == EWOULDBLOCK;
+  (void)flock(handle_, LOCK_UN);
+  return false;
 }
 
 std::string FollowLinks(const std::string& name) {
@@ -343,6 +378,45 @@ std::string FullPath(const std::string& name) {
 std::string FolderOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string LastPartOf(const std::string& name) {
+  return name.substr(FolderOf(name).size());
+}
+
+unsigned CurrentAccount() {
+  return static_cast<unsigned>(geteuid());
+}
+
+std::string AccountName(unsigned account) {
+  // The list of accounts read as it stands, a line an account: "name:password:number:...".
+  // (The C library's own look-up needs shared libraries that a static program lacks.)
+  const std::string number = std::to_string(account);
+  HostFile list;
+  std::string text;
+  if (list.Open("/etc/passwd", FileAccess::kRead) == kOk) {
+    std::uint8_t block[4096];
+    std::size_t got = 0;
+    while (text.size() < (std::size_t{1} << 20) && list.Read(block, got) == kOk && got > 0) {
+      text.append(reinterpret_cast<const char*>(block), got);
+    }
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    const std::size_t third =
+        second == std::string_view::npos ? second : line.find(':', second + 1);
+    if (third == std::string_view::npos) continue;
+    if (line.substr(second + 1, third - second - 1) == number) {
+      return std::string(line.substr(0, first)) + " (" + number + ")";
+    }
+  }
+  return number;
 }
 
 unsigned NewFileMode() {

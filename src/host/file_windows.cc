@@ -230,6 +230,46 @@ void HostFile::Unlock(std::int64_t offset, std::int64_t length) {
   UnlockFileEx(handle_, 0, static_cast<DWORD>(length), 0, &at);
 }
 
+namespace {
+
+// The byte the mark of a file being written locks: far past any data, so that the lock, which
+// Windows enforces, bars no read of what the file holds.
+constexpr std::int64_t kWritingMark = std::int64_t{1} << 62;
+
+}  // namespace
+
+IoResult HostFile::MarkBeingWritten() {
+  OVERLAPPED at = At(kWritingMark);
+  if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return kOk;
+  }
+  return LastRefusal();
+}
+
+bool HostFile::BeingWrittenElsewhere() {
+  OVERLAPPED at = At(kWritingMark);
+  if (LockFileEx(handle_, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    OVERLAPPED again = At(kWritingMark);
+    UnlockFileEx(handle_, 0, 1, 0, &again);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+}
+
+FileFacts HostFile::Facts() {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle_, &info)) return {};
+  FileFacts facts;
+  facts.exists = true;
+  facts.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.regular = !facts.directory && GetFileType(handle_) == FILE_TYPE_DISK;
+  facts.marked_read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  facts.writable = !facts.marked_read_only;
+  facts.links = info.nNumberOfLinks;
+  return facts;
+}
+
 bool HostFile::IsDevice() {
   // NUL, CON, COM1 and their like; a pipe is no device.
   return GetFileType(handle_) == FILE_TYPE_CHAR;
@@ -259,6 +299,7 @@ FileFacts InspectFile(const std::string& name) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return facts;
   facts.exists = true;
   facts.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.regular = !facts.directory && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
   facts.marked_read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.writable = !facts.marked_read_only;
   return facts;
@@ -287,6 +328,18 @@ std::string FullPath(const std::string& name) {
 std::string FolderOf(const std::string& name) {
   const std::size_t at = name.find_last_of("\\/:");
   return at == std::string::npos ? std::string() : name.substr(0, at + 1);
+}
+
+std::string LastPartOf(const std::string& name) {
+  return name.substr(FolderOf(name).size());
+}
+
+unsigned CurrentAccount() {
+  return 0;
+}
+
+std::string AccountName(unsigned account) {
+  return std::to_string(account);
 }
 
 unsigned NewFileMode() {

@@ -22,7 +22,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 /// the program opens later can take their place and receive what is meant for them.
 void GuardStandardStreams();
 /// Writes `bytes` to standard output, past the console: kOk, or the code of the refusal (a
-/// full disk, a closed descriptor), with the system's error.
+/// full disk, a closed descriptor, also one that GuardStandardStreams put the null device
+/// on), with the system's error.
 IoResult WriteStandardOutput(std::string_view bytes);
 /// Writes `bytes` to standard error, past the console.
 void WriteStandardError(std::string_view bytes);

@@ -30,6 +30,9 @@ constexpr int kWaitSliceMs = 100;
 // The signal handler only notes the break; the program acts on it at its next step.
 volatile std::sig_atomic_t g_break = 0;
 
+// Standard output was closed when the program started (a careless cron line's >&-).
+bool g_output_closed = false;
+
 extern "C" void OnBreakSignal(int) {
   g_break = 1;
 }
@@ -57,6 +60,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 void GuardStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) g_output_closed = true;
     // open gives the lowest free descriptor, which is this one.
     const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) {
@@ -67,6 +71,9 @@ void GuardStandardStreams() {
 }
 
 IoResult WriteStandardOutput(std::string_view bytes) {
+  // What goes to the null device in place of a closed standard output is lost: as the write
+  // to the closed descriptor would have been refused, so is this one.
+  if (g_output_closed) return IoResult::Refused(EBADF);
   return WriteAllTo(STDOUT_FILENO, bytes);
 }
 
