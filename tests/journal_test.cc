@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace userfile {
 namespace {
@@ -35,7 +36,9 @@ TEST(JournalTest, EveryFieldReadsBackToItsBytes) {
   const ReadJournal read = ParseJournal(text);
   EXPECT_EQ(read.damaged_line, 0);
   EXPECT_EQ(read.header, header);
-  EXPECT_EQ(read.entries, entries);
+  std::vector<JournalEntry> read_entries;
+  for (const auto& [record, entry] : read.entries) read_entries.push_back(entry);
+  EXPECT_EQ(read_entries, entries);
   EXPECT_EQ(JournalEntryLine(entries[0]), "record 0 793 500 Gwen Oakes\n");
 }
 

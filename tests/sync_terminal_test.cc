@@ -106,7 +106,8 @@ TEST(SyncTest, APassAndItsUndoSyncTheUserFileOnceBeforeTheyAreToldDone) {
 }
 
 // A sync of the user file that fails (a dying disk) is the pass's failure: its journal does
-// not say "ended 0", the status is the failure's and the told line names the user file.
+// not say "ended 0", the status is the failure's and the told line names the user file; the
+// undo's summing-up line stands above the report.
 TEST(SyncTest, AFailingSyncIsAFailureOfThePassToldWithTheUserFile) {
   if (!HaveStrace()) GTEST_SKIP() << "strace seeds the failing sync";
   for (const bool undo : {false, true}) {
@@ -128,8 +129,9 @@ TEST(SyncTest, AFailingSyncIsAFailureOfThePassToldWithTheUserFile) {
         << what << ": " << result.out;
     EXPECT_EQ(result.err, "talquil: " + board.UserFilePath() + ": Input/output error\n") << what;
     if (undo) {
-      EXPECT_EQ(result.out.find("put back"), std::string::npos)
-          << "no balance told as put back: " << result.out;
+      // What was written back is said, and the report under it says that it failed.
+      EXPECT_TRUE(result.out.starts_with("6 of 6 balances put back\nRuntime error 162"))
+          << result.out;
     } else {
       const auto bytes = ReadBytes(journal);
       EXPECT_TRUE(std::string(bytes.begin(), bytes.end()).ends_with("\nended 162\n"));

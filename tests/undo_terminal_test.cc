@@ -368,11 +368,12 @@ TEST(UndoTest, WhatIsRefusedBeforeAnyRecordIsTouched) {
   }
 
   const std::string gone = board.File("gone.jnl");
-  WriteBytes(gone, "talquil journal 1\nuser file " + board.File("moved.lst") +
+  ASSERT_EQ(mkdir(board.File("moved").c_str(), 0755), 0);
+  WriteBytes(gone, "talquil journal 1\nuser file " + board.File("moved/user.lst") +
                        "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n");
   const auto undo = RunHeadless({"--undo", gone}, board.path());
   EXPECT_EQ(undo.status, 2);
-  EXPECT_EQ(undo.err, "talquil: " + board.File("moved.lst") + ": No such file or directory\n");
+  EXPECT_EQ(undo.err, "talquil: " + board.File("moved/user.lst") + ": No such file or directory\n");
 }
 
 }  // namespace

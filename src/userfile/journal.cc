@@ -19,6 +19,9 @@ namespace userfile {
 namespace {
 
 constexpr std::string_view kFirstLine = "talquil journal 1";
+// Far longer than any line a journal holds (a path of the system's longest, each byte
+// escaped), and short enough that a damaged journal costs no memory to speak of.
+constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 int HexValue(char c) {
@@ -128,75 +131,176 @@ std::string JournalEndLine(int status) {
   return "ended " + std::to_string(status) + "\n";
 }
 
-ReadJournal ParseJournal(std::string_view text) {
-  ReadJournal journal;
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) break;
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  // What is left has no LF: a last line cut short by a kill during its write. Where it is a
-  // record's, that record was not rewritten, since its line comes whole before the rewrite.
-  const std::string_view cut = text;
-  const auto damaged = [&journal](std::size_t index) {
-    journal.damaged_line = static_cast<int>(index) + 1;
-    return journal;
-  };
-  // The header's lines, in order, each a key and its value.
-  const auto value = [&lines](std::size_t k, std::string_view key) {
-    return k < lines.size() ? After(lines[k], key) : std::nullopt;
-  };
-  if (lines.empty() || lines[0] != kFirstLine) return damaged(0);
-  const auto user_file = value(1, "user file");
-  std::optional<std::string> path = user_file ? FieldBytes(*user_file) : std::nullopt;
-  if (!path || path->empty()) return damaged(1);
-  const auto flag_field = value(2, "flag");
-  std::optional<std::string> flag = flag_field ? FieldBytes(*flag_field) : std::nullopt;
-  if (!flag) return damaged(2);
-  const auto points_field = value(3, "points");
-  const auto points = points_field ? NumberOf<std::int16_t>(*points_field) : std::nullopt;
-  if (!points) return damaged(3);
-  const auto started_field = value(4, "started");
-  std::optional<std::string> started = started_field ? FieldBytes(*started_field) : std::nullopt;
-  if (!started) return damaged(4);
-  journal.header = {std::move(*path), std::move(*flag), *points, std::move(*started)};
+bool JournalParser::Damaged() {
+  journal_.damaged_line = line_;
+  return false;
+}
 
-  bool ended = false;
-  for (std::size_t k = 5; k < lines.size(); ++k) {
-    if (ended) return damaged(k);
-    if (const auto status = After(lines[k], "ended")) {
-      if (!NumberOf<int>(*status)) return damaged(k);
-      ended = true;
-      continue;
+bool JournalParser::Feed(std::string_view bytes) {
+  if (journal_.damaged_line != 0) return false;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    if (partial_.size() + piece.size() > kLongestLine) {
+      // Far longer than any line the journal writes: damage, and not held in memory.
+      ++line_;
+      return Damaged();
     }
-    std::optional<JournalEntry> entry = EntryOf(lines[k]);
-    if (!entry) return damaged(k);
-    for (const JournalEntry& before : journal.entries) {
-      if (before.record == entry->record) return damaged(k);
+    if (end == std::string_view::npos) {
+      partial_.append(piece);
+      return true;
     }
-    journal.entries.push_back(std::move(*entry));
+    bytes.remove_prefix(end + 1);
+    bool read = false;
+    if (partial_.empty()) {
+      read = Line(piece);
+    } else {
+      partial_.append(piece);
+      read = Line(partial_);
+      partial_.clear();
+    }
+    if (!read) return false;
   }
-  // A cut line is only ever the last, and never after the end.
-  if (!cut.empty() && ended) return damaged(lines.size());
-  return journal;
+  return true;
+}
+
+bool JournalParser::Line(std::string_view line) {
+  ++line_;
+  // The header's lines, in order, each a key and its value.
+  const auto field = [line](std::string_view key) {
+    const std::optional<std::string_view> value = After(line, key);
+    return value ? FieldBytes(*value) : std::nullopt;
+  };
+  JournalHeader& header = journal_.header;
+  switch (line_) {
+    case 1:
+      return line == kFirstLine || Damaged();
+    case 2: {
+      std::optional<std::string> path = field("user file");
+      if (!path || path->empty()) return Damaged();
+      header.user_file = std::move(*path);
+      return true;
+    }
+    case 3: {
+      std::optional<std::string> flag = field("flag");
+      if (!flag) return Damaged();
+      header.flag = std::move(*flag);
+      return true;
+    }
+    case 4: {
+      const std::optional<std::string_view> value = After(line, "points");
+      const auto points = value ? NumberOf<std::int16_t>(*value) : std::nullopt;
+      if (!points) return Damaged();
+      header.points = *points;
+      return true;
+    }
+    case 5: {
+      std::optional<std::string> started = field("started");
+      if (!started) return Damaged();
+      header.started = std::move(*started);
+      return true;
+    }
+    default:
+      break;
+  }
+  if (ended_) return Damaged();
+  if (const auto status_field = After(line, "ended")) {
+    const auto status = NumberOf<int>(*status_field);
+    if (!status) return Damaged();
+    if (cut_line_ != 0 && *status == 0) {
+      // A pass that ended well wrote every line whole.
+      line_ = cut_line_;
+      return Damaged();
+    }
+    if (*status != 0 && last_record_line_ == line_ - 1) journal_.maybe_cut = last_record_;
+    cut_line_ = 0;
+    ended_ = true;
+    return true;
+  }
+  if (cut_line_ != 0) {
+    line_ = cut_line_;
+    return Damaged();
+  }
+  std::optional<JournalEntry> entry = EntryOf(line);
+  if (!entry) {
+    // The start of a record's line, cut short: harmless only where the pass stopped there.
+    const bool cut = !line.empty() &&
+                     (std::string_view("record ").starts_with(line) || line.starts_with("record "));
+    if (!cut) return Damaged();
+    cut_line_ = line_;
+    return true;
+  }
+  const std::int64_t record = entry->record;
+  // The one look-up that finds a record named twice, which also files the entry.
+  if (!journal_.entries.try_emplace(record, std::move(*entry)).second) return Damaged();
+  last_record_ = record;
+  last_record_line_ = line_;
+  return true;
+}
+
+ReadJournal JournalParser::Finish() {
+  if (journal_.damaged_line == 0) {
+    // What is left without a line end is a last line cut short by a kill during its write:
+    // never a whole header, and never after the end. A record's line cut short that has its
+    // line end stands only just before a failing pass's end.
+    if (line_ < 5 || (!partial_.empty() && ended_)) {
+      ++line_;
+      Damaged();
+    } else if (cut_line_ != 0) {
+      line_ = cut_line_;
+      Damaged();
+    }
+  }
+  return std::move(journal_);
+}
+
+ReadJournal ParseJournal(std::string_view text) {
+  JournalParser parser;
+  parser.Feed(text);
+  return parser.Finish();
 }
 
 host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader& header,
                                     unsigned mode) {
-  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mode); code != host::kOk) {
+  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mode); !code.ok()) {
     return code;
   }
-  return file_.WriteAll(JournalHeaderText(header));
+  name_ = name;
+  // An undo started while the pass runs sees the mark and is refused. A file system that
+  // keeps no such marks (some network ones) still gets its journal.
+  (void)file_.MarkBeingWritten();
+  if (const host::IoResult code = file_.WriteAll(JournalHeaderText(header)); !code.ok()) {
+    // An empty or cut journal would only refuse the pass tried again once the disk has room.
+    (void)file_.Close();
+    host::RemoveFile(name);
+    return code;
+  }
+  // The journal's name lasts through a power cut before the first record is rewritten.
+  host::SyncFolder(host::FolderOf(name));
+  return host::kOk;
 }
 
 host::IoResult JournalWriter::Write(const JournalEntry& entry) {
-  return file_.WriteAll(JournalEntryLine(entry));
+  const std::string line = JournalEntryLine(entry);
+  std::size_t stored = 0;
+  const host::IoResult result = file_.WriteAll(line, stored);
+  if (result.ok()) {
+    any_record_ = true;
+  } else if (stored > 0) {
+    cut_ = true;
+  }
+  return result;
 }
 
 void JournalWriter::End(int status) {
   if (!file_.IsOpen()) return;
+  if (status != 0 && !any_record_) {
+    (void)file_.Close();
+    host::RemoveFile(name_);
+    return;
+  }
+  // After a cut line, the last one starts a line of its own.
+  if (cut_) (void)file_.WriteAll("\n");
   (void)file_.WriteAll(JournalEndLine(status));
   (void)file_.Sync();
   (void)file_.Close();

@@ -17,9 +17,9 @@
 // same bytes and no byte of them can end a line or drive a terminal.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/codes.h"
 #include "host/file.h"
@@ -52,30 +52,68 @@ std::string JournalEntryLine(const JournalEntry& entry);
 /// The last line, for a pass that ended with exit status `status`.
 std::string JournalEndLine(int status);
 
-/// A journal read back: its header and entries, or the number (from 1) of the first line that
-/// does not read back.
+/// A journal read back: its header and entries by record, or the number (from 1) of the first
+/// line that does not read back.
 struct ReadJournal {
   JournalHeader header;
-  std::vector<JournalEntry> entries;
+  std::map<std::int64_t, JournalEntry> entries;
+  /// The record of the last record line when it stands just before an `ended` line of a
+  /// failing pass: a full disk may have cut that line short, so its name may not be whole.
+  /// -1 when there is none.
+  std::int64_t maybe_cut = -1;
   int damaged_line = 0;  // 0 when the whole journal read back
 };
+
+/// Reads a journal a line at a time, as its bytes come: it holds only the entries and the line
+/// in hand, and stops at the first line that does not read back. A record's line cut short
+/// (by a kill, or a full disk that stopped the pass) carries nothing to put back, since its
+/// record is rewritten only once its line is whole: it reads as not there where it is the last
+/// line, or stands just before an `ended` line of a failing pass; anywhere else it is damage.
+class JournalParser {
+ public:
+  /// Takes the journal's next bytes; false once it holds a line that does not read back.
+  bool Feed(std::string_view bytes);
+  /// The journal read, once all its bytes were fed.
+  ReadJournal Finish();
+
+ private:
+  bool Line(std::string_view line);
+  bool Damaged();
+
+  ReadJournal journal_;
+  std::string partial_;  // a line's bytes before its line end
+  int line_ = 0;         // the number of the last line taken
+  bool ended_ = false;
+  int cut_line_ = 0;  // a record's line cut short, not yet known to be harmless
+  std::int64_t last_record_ = -1;
+  int last_record_line_ = 0;
+};
+
+/// The whole journal `text` read.
 ReadJournal ParseJournal(std::string_view text);
 
-/// The journal file being written: a new file, never one that exists, each line on the disk
-/// before the call that writes it returns.
+/// The journal file being written: a new file, never one that exists, marked as being written
+/// from its making to its last line, each line on the disk before the call that writes it
+/// returns.
 class JournalWriter {
  public:
-  /// Creates `name` with permission bits `mode` and writes the header: host::kFileExists where
-  /// a file of that name exists.
+  /// Creates `name` with permission bits `mode`, marks it as being written, writes the header
+  /// and makes its name last through a power cut: host::kFileExists where a file of that name
+  /// exists. A journal whose header could not be written is removed again.
   [[nodiscard]] host::IoResult Begin(const std::string& name, const JournalHeader& header,
                                      unsigned mode);
   [[nodiscard]] host::IoResult Write(const JournalEntry& entry);
-  /// The last line, and the file closed; a failure has nowhere to go, so none is given.
+  /// The last line, for a pass that ended with `status`, on a line of its own even after a
+  /// record's line cut short; then the file closed. A journal of a pass that failed before it
+  /// wrote any record's line is removed instead: it has nothing to put back, and its name is
+  /// free for the pass tried again. A failure has nowhere to go, so none is given.
   void End(int status);
-  bool open() const { return file_.IsOpen(); }
 
  private:
   host::HostFile file_;
+  std::string name_;
+  bool any_record_ = false;
+  bool cut_ = false;  // the last write stored only part of its line
 };
 
 }  // namespace userfile

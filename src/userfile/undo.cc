@@ -1,4 +1,5 @@
-// The undo of a pass: the journal read back, and a step of the walk that puts balances back.
+// The undo of a pass: the journal read back and trusted, and a step of the walk that puts
+// balances back.
 
 #include "userfile/undo.h"
 
@@ -8,9 +9,10 @@
 #include <map>
 #include <span>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
@@ -28,26 +30,89 @@ constexpr ending::Unit kUnit = ending::Unit::kUndo;
 // A journal holds a few lines a user: far less than this for any board.
 constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 
-// The journal's bytes; a failure ends the program with its report.
-std::string ReadJournalFile(const std::string& name) {
+// The name every pass gives the user file it opens.
+constexpr char kUserFileName[] = "user.lst";
+
+constexpr char kNothingPutBack[] = ": nothing was put back";
+
+std::string Octal(unsigned mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3)
+    digits += static_cast<char>('0' + ((mode >> shift) & 7));
+  return digits;
+}
+
+// The journal `name` read a block at a time, a line at a time, once it is known to be one this
+// account may trust and no pass is still writing it; each refusal ends the program with its
+// report, before the user file is opened.
+ReadJournal ReadTrustedJournal(const std::string& name) {
   host::HostFile file;
   ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit, name);
   if (file.IsDevice()) {
     ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
   }
-  std::string text;
+  if (host::kFilesHaveOwners) {
+    // A journal tells the undo where to write: only its writer's word is taken, as a careful
+    // tool takes only its owner's key file. Another account that could have changed it could
+    // aim the undo at any file.
+    const host::FileFacts facts = file.Facts();
+    if ((facts.mode & 022U) != 0) {
+      ending::CheckIo(
+          host::kAccessDenied, kUnit, name,
+          "other accounts may write it (mode " + Octal(facts.mode) + ")" + kNothingPutBack);
+    }
+  }
+  if (file.BeingWrittenElsewhere()) {
+    ending::CheckIo(host::kLockViolation, kUnit, name,
+                    "the pass that keeps this journal is still running");
+  }
+  JournalParser parser;
   std::array<std::uint8_t, std::size_t{64} * 1024> block{};
+  std::size_t total = 0;
   for (;;) {
     std::size_t got = 0;
     ending::CheckIo(file.Read(block, got), kUnit, name);
     if (got == 0) break;
-    text.append(reinterpret_cast<const char*>(block.data()), got);
-    if (text.size() > kLongestJournal) {
+    total += got;
+    if (total > kLongestJournal) {
       ending::CheckIo({host::kInvalidFormat, "far longer than any journal of a pass"}, kUnit, name);
+    }
+    // A damaged journal is refused at its first bad line, without reading the rest.
+    if (!parser.Feed({reinterpret_cast<const char*>(block.data()), got})) break;
+  }
+  ReadJournal journal = parser.Finish();
+  if (journal.damaged_line != 0) {
+    ending::CheckIo(host::kInvalidFormat, kUnit, name,
+                    "line " + std::to_string(journal.damaged_line) +
+                        " does not read back as a journal's line" + kNothingPutBack);
+  }
+  if (host::kFilesHaveOwners) {
+    // The journal's own account, or the user file's owner (the board's account): root may
+    // take back a pass the board's account ran, and the board's account one that root ran.
+    const unsigned owner = file.Facts().owner;
+    if (owner != host::CurrentAccount() &&
+        host::InspectFile(journal.header.user_file).owner != owner) {
+      ending::CheckIo(host::kAccessDenied, kUnit, name,
+                      "it belongs to " + host::AccountName(owner) +
+                          ", neither this account nor the owner of the user file it names" +
+                          kNothingPutBack);
     }
   }
   ending::CheckIo(file.Close(), kUnit, name);
-  return text;
+  return journal;
+}
+
+// Refuses, before it is opened, a file that no pass would have made a journal of: the undo
+// writes into a user file and nothing else.
+void CheckItNamesAUserFile(const std::string& journal_name, const std::string& user_file) {
+  const host::FileFacts facts = host::InspectFile(user_file);
+  const bool named = host::LastPartOf(user_file) == kUserFileName &&
+                     host::LastPartOf(host::FollowLinks(user_file)) == kUserFileName;
+  if (!named || (facts.exists && !facts.regular)) {
+    ending::CheckIo(host::kAccessDenied, kUnit, journal_name,
+                    "it names " + console::Escaped(user_file) + ", not a user file (" +
+                        kUserFileName + ")" + kNothingPutBack);
+  }
 }
 
 // What the undo does with a journaled record as it finds it.
@@ -56,8 +121,11 @@ struct Verdict {
   std::string why;  // for kKept
 };
 
-Verdict Judge(const JournalEntry& entry, const UserRecord& record) {
+// `maybe_cut`: the record's journal line may have been cut short, its name with it; such a
+// record was never rewritten.
+Verdict Judge(const JournalEntry& entry, const UserRecord& record, bool maybe_cut) {
   const std::int16_t balance = record.FilePoints();
+  if (maybe_cut && balance == entry.old_balance) return {Verdict::kAlreadyBack, {}};
   if (record.Name() != entry.name) {
     return {Verdict::kKept, "its name is now " + console::PlainTextOf(record.Name()) +
                                 ", not the one the pass saw"};
@@ -75,18 +143,16 @@ class Undo final : public RecordStep {
  public:
   /// With `preview`, nothing is rewritten: each record is judged as it is read, and a line
   /// says what would be put back.
-  Undo(const std::vector<JournalEntry>& entries, bool preview) : preview_(preview) {
-    for (const JournalEntry& entry : entries) entries_.emplace(entry.record, Journaled{entry});
-  }
+  Undo(ReadJournal journal, bool preview)
+      : preview_(preview), entries_(std::move(journal.entries)), maybe_cut_(journal.maybe_cut) {}
 
   bool Consider(std::int64_t n, const UserRecord& record) override {
+    last_read_ = n;
     const auto found = entries_.find(n);
     if (found == entries_.end()) return false;
     if (!preview_) return true;
-    Journaled& journaled = found->second;
-    journaled.seen = true;
-    const JournalEntry& entry = journaled.entry;
-    const Verdict verdict = Judge(entry, record);
+    const JournalEntry& entry = found->second;
+    const Verdict verdict = Judge(entry, record, n == maybe_cut_);
     if (verdict.kind == Verdict::kKept) {
       Kept(entry, verdict.why);
       return false;
@@ -103,10 +169,8 @@ class Undo final : public RecordStep {
     return false;
   }
   RecordChangeResult Change(std::int64_t n, UserRecord& record) override {
-    Journaled& journaled = entries_.at(n);
-    journaled.seen = true;
-    const JournalEntry& entry = journaled.entry;
-    const Verdict verdict = Judge(entry, record);
+    const JournalEntry& entry = entries_.at(n);
+    const Verdict verdict = Judge(entry, record, n == maybe_cut_);
     if (verdict.kind == Verdict::kKept) {
       Kept(entry, verdict.why);
       return RecordChangeResult::LeftAsItIs();
@@ -117,10 +181,19 @@ class Undo final : public RecordStep {
     return {};
   }
   void Done() override {
-    // Records the file no longer holds (it was cut since) cannot be put back.
-    for (const auto& [n, journaled] : entries_) {
-      if (!journaled.seen) Kept(journaled.entry, "the user file no longer holds it");
+    // Records the file no longer holds (it was cut since) cannot be put back: the walk came
+    // to every record before them.
+    for (auto at = entries_.upper_bound(last_read_); at != entries_.end(); ++at) {
+      Kept(at->second, "the user file no longer holds it");
     }
+    const host::IoResult result = WriteSummingUp();
+    if (!result.ok()) ending::CheckIo(result, kUnit, "standard output", result.SystemWords());
+  }
+  /// The lines held and the summing-up line, written on standard output: at the end, and at
+  /// any ending before it, so that a sysop hears what was put back before the failure.
+  host::IoResult WriteSummingUp() {
+    if (summed_up_) return host::kOk;
+    summed_up_ = true;
     const bool one = entries_.size() == 1;
     lines_.append(std::to_string(put_back_)).append(" of ").append(std::to_string(entries_.size()));
     if (preview_) {
@@ -131,9 +204,7 @@ class Undo final : public RecordStep {
     if (kept_ > 0) lines_.append("; ").append(std::to_string(kept_)).append(" kept, changed since");
     if (preview_) lines_.append("; nothing was written");
     lines_.append(host::kPlainLineEnd);
-    if (const host::IoResult result = host::WriteStandardOutput(lines_); !result.ok()) {
-      ending::CheckIo(result, kUnit, "standard output", result.SystemWords());
-    }
+    return host::WriteStandardOutput(lines_);
   }
   bool all_back() const { return kept_ == 0; }
 
@@ -144,15 +215,13 @@ class Undo final : public RecordStep {
                   console::PlainTextOf(entry.name) + "): " + why + ": kept");
   }
 
-  // Each journaled record, and whether the walk came to it.
-  struct Journaled {
-    JournalEntry entry;
-    bool seen = false;
-  };
   bool preview_;
-  std::map<std::int64_t, Journaled> entries_;
+  std::map<std::int64_t, JournalEntry> entries_;
+  std::int64_t maybe_cut_;
+  std::int64_t last_read_ = -1;
   std::size_t put_back_ = 0;
   std::size_t kept_ = 0;
+  bool summed_up_ = false;
   // The lines for standard output, written at the end.
   std::string lines_;
 };
@@ -160,13 +229,10 @@ class Undo final : public RecordStep {
 }  // namespace
 
 int UndoPass(const std::string& journal_name, host::File& file, bool preview) {
-  const ReadJournal journal = ParseJournal(ReadJournalFile(journal_name));
-  if (journal.damaged_line != 0) {
-    ending::CheckIo(host::kInvalidFormat, kUnit, journal_name,
-                    "line " + std::to_string(journal.damaged_line) +
-                        " does not read back as a journal's line: nothing was put back");
-  }
-  Undo undo(journal.entries, preview);
+  ReadJournal journal = ReadTrustedJournal(journal_name);
+  const std::string user_file = journal.header.user_file;
+  CheckItNamesAUserFile(journal_name, user_file);
+  Undo undo(std::move(journal), preview);
   WalkOptions options;
   options.unit = kUnit;
   // A preview opens the user file for reading alone and takes no lock: nothing is written.
@@ -174,7 +240,13 @@ int UndoPass(const std::string& journal_name, host::File& file, bool preview) {
   options.pause_ms = 0;
   options.progress = false;
   options.read_ahead = true;
-  RunWalk(journal.header.user_file, file, undo, options);
+  try {
+    RunWalk(user_file, file, undo, options);
+  } catch (const host::Ending&) {
+    // A failure or a break part-way: what was put back is said before the report.
+    (void)undo.WriteSummingUp();
+    throw;
+  }
   return undo.all_back() ? 0 : kSomeKept;
 }
 

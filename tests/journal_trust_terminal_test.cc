@@ -1,0 +1,349 @@
+// The journal and the undo in hostile hands and under faults: the undo writes only into a user
+// file and only on the word of a journal no other account could have written, never beside
+// the pass that still keeps the journal, in bounded memory; a journal survives a full disk
+// that empties again, and a pass that touched nothing leaves none.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/board.h"
+#include "support/pty_session.h"
+#include "support/report.h"
+#include "support/temp_dir.h"
+#include "support/texts.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::FixtureUser;
+using testing_support::kRecordBytes;
+using testing_support::kZ;
+using testing_support::ListDir;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
+using testing_support::RunHeadless;
+using testing_support::StartOptions;
+using testing_support::WriteBytes;
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<FixtureUser> Users(int count) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < count; ++i) {
+    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i), {}};
+    if (i % 2 == 0) user.flags = {{kZ, 1}};
+    users.push_back(user);
+  }
+  return users;
+}
+
+std::string TextOf(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string Header(const std::string& user_file) {
+  return "talquil journal 1\nuser file " + user_file +
+         "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n";
+}
+
+// A journal that names a file other than a user file, or that another account could have
+// written, is refused with 5 before the file it names is opened, and no byte of that file
+// changes; a journal of the account's own, or of the user file's owner, is undone.
+TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
+  Board board(Users(6));
+  // A text file whose first bytes could pass for a record: a pass's journal would never
+  // name it.
+  std::string notes = "Gwen Oakes ";
+  while (notes.size() < 2 * kRecordBytes) notes += "keeps the board's notes here. ";
+  WriteBytes(board.File("notes.txt"), notes);
+  ASSERT_EQ(mkdir(board.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(board.File("sub/user.lst").c_str(), 0755), 0);
+  const std::string journal = board.File("j.jnl");
+  const std::string entries = "record 0 0 500 Gwen Oakes\nrecord 2 2 500 user 2\nended 0\n";
+  const struct Case {
+    std::string what;
+    std::string user_file;  // as the header names it
+    mode_t mode;
+    bool to_nobody;  // the journal given to the account nobody
+    std::string told;
+  } cases[] = {
+      {"a text file", board.File("notes.txt"), 0644, false,
+       ": it names " + board.File("notes.txt") +
+           ", not a user file (user.lst): nothing was put back"},
+      {"a folder named user.lst", board.File("sub/user.lst"), 0644, false,
+       ": it names " + board.File("sub/user.lst") +
+           ", not a user file (user.lst): nothing was put back"},
+      {"writable by others", board.UserFilePath(), 0666, false,
+       ": other accounts may write it (mode 0666): nothing was put back"},
+      {"writable by its group", board.UserFilePath(), 0664, false,
+       ": other accounts may write it (mode 0664): nothing was put back"},
+      {"another account's", board.UserFilePath(), 0644, true,
+       ": it belongs to nobody (65534), neither this account nor the owner of the user file it "
+       "names: nothing was put back"},
+  };
+  for (const Case& c : cases) {
+    if (c.to_nobody && geteuid() != 0) continue;  // only the superuser can give it away
+    auto bytes = board.Original();
+    testing_support::PutPoints(bytes, 2 * kRecordBytes, 500);
+    WriteBytes(board.UserFilePath(), bytes);
+    unlink(journal.c_str());
+    WriteBytes(journal, Header(c.user_file) + entries);
+    ASSERT_EQ(chmod(journal.c_str(), c.mode), 0);
+    if (c.to_nobody) {
+      ASSERT_EQ(chown(journal.c_str(), kNobody, kNobody), 0);
+    }
+    const auto undo = RunHeadless({"--undo", journal}, board.path());
+    EXPECT_EQ(undo.status, 5) << c.what;
+    EXPECT_TRUE(testing_support::IsReport(undo.out.substr(undo.out.find("Runtime")), 5))
+        << c.what << ": " << undo.out;
+    EXPECT_EQ(undo.err, "talquil: " + journal + c.told + "\n") << c.what;
+    EXPECT_EQ(TextOf(ReadBytes(board.File("notes.txt"))), notes) << c.what;
+    EXPECT_EQ(board.UserFile(), bytes) << c.what;
+    // The same journal given back to this account, or to the user file's owner, and written
+    // by it alone, is undone.
+    if (c.user_file == board.UserFilePath()) {
+      ASSERT_EQ(chmod(journal.c_str(), 0644), 0);
+      if (c.to_nobody) {
+        ASSERT_EQ(chown(board.UserFilePath().c_str(), kNobody, kNobody), 0);
+        const auto owners = RunHeadless({"--undo", journal}, board.path());
+        EXPECT_EQ(owners.status, 1) << c.what << ": " << owners.err;  // record 0 is Gwen's
+        EXPECT_EQ(owners.out, "1 of 2 balances put back; 1 kept, changed since\n") << c.what;
+        ASSERT_EQ(chown(journal.c_str(), 0, 0), 0);
+        ASSERT_EQ(chown(board.UserFilePath().c_str(), 0, 0), 0);
+        WriteBytes(board.UserFilePath(), bytes);
+      }
+      const auto own = RunHeadless({"--undo", journal}, board.path());
+      EXPECT_EQ(own.status, 1) << c.what << ": " << own.err;
+      EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+    }
+  }
+}
+
+// An undo started while its own pass still runs is refused with 33, and writes nothing; the
+// pass ends as it would have. Once the pass has ended, the undo takes it back.
+TEST(JournalTrustTest, AnUndoBesideItsRunningPassIsRefused) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+  Board board(users);
+  const std::string journal = board.File("j.jnl");
+  PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+  ASSERT_TRUE(pass.WaitForText("user 40", 20000)) << pass.Dump();
+  const auto undo = RunHeadless({"--undo", journal}, board.path());
+  EXPECT_EQ(undo.status, 33);
+  EXPECT_EQ(undo.err,
+            "talquil: " + journal + ": the pass that keeps this journal is still running\n");
+  EXPECT_TRUE(testing_support::IsReport(undo.out, 33)) << undo.out;
+  const auto preview = RunHeadless({"--dry-run", "--undo", journal}, board.path());
+  EXPECT_EQ(preview.status, 33) << "nor is it previewed: the journal is not whole yet";
+  EXPECT_EQ(pass.WaitExit(60000).status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << "the undo wrote nothing";
+  const auto after = RunHeadless({"--undo", journal}, board.path());
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A damaged journal is read a line at a time and refused at its first bad line, so that 40 MiB
+// of blank lines cost no memory to speak of: 106 in a 256 MiB address space, not 8.
+TEST(JournalTrustTest, AHugeDamagedJournalIsRefusedInLittleMemory) {
+#ifdef TALQUIL_SANITIZED
+  GTEST_SKIP() << "a sanitized program does not start in a small address space";
+#endif
+  Board board(Users(4));
+  const std::string journal = board.File("j.jnl");
+  for (const std::string& body :
+       {std::string(std::size_t{40} << 20, '\n'), std::string(std::size_t{40} << 20, 'x')}) {
+    WriteBytes(journal, Header(board.UserFilePath()) + body);
+    StartOptions options;
+    options.address_space_limit = 256L << 20;
+    const auto undo = RunHeadless({"--undo", journal}, board.path(), {}, -1, 60000, options);
+    EXPECT_EQ(undo.status, 106) << undo.err;
+    EXPECT_EQ(undo.err, "talquil: " + journal +
+                            ": line 6 does not read back as a journal's line: nothing was put "
+                            "back\n");
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+}
+
+// A small file system of its own, mounted for the test (the superuser only), taken away at
+// the end.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& at) : at_(at) {
+    mkdir(at.c_str(), 0755);
+    mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, "size=16k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+// A full disk that cuts a record's line of the journal short, and has room again before the
+// pass writes its last line (it empties while the pass tells of the failure on a standard
+// error nobody reads yet): the last line stands on a line of its own, and the undo puts back
+// every record the pass rewrote.
+TEST(JournalTrustTest, AJournalCutByAFullDiskThatEmptiesAgainIsUndone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a small disk";
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+  Board board(users);
+  SmallDisk disk(board.File("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
+  WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
+  const std::string journal = board.File("disk/j.jnl");
+
+  // Standard error a full pipe, so that the told line waits until the test reads it.
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  fcntl(err[1], F_SETFL, O_NONBLOCK);
+  const std::string fill(4096, 'e');
+  while (write(err[1], fill.data(), fill.size()) > 0) {
+  }
+  fcntl(err[1], F_SETFL, 0);
+  const std::string program = testing_support::TalquilPath();
+  const std::string data = board.DataPath();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(err[1], 2);
+    execl(program.c_str(), program.c_str(), "--journal", journal.c_str(), data.c_str(), "Z", "500",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  // The journal has filled its page and the pass waits to tell why.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  struct stat st {};
+  while ((stat(journal.c_str(), &st) != 0 || st.st_size < 4096) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(st.st_size, 4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  unlink(board.File("disk/filler").c_str());
+  std::string told;
+  char block[8192];
+  for (ssize_t n; (n = read(err[0], block, sizeof block)) > 0;) told.append(block, n);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_NE(told.find("talquil: " + journal + ": No space left on device"), std::string::npos)
+      << told.substr(told.find("talquil"));
+  const std::string text = TextOf(ReadBytes(journal));
+  EXPECT_TRUE(text.ends_with("\nended 101\n")) << text.substr(text.size() - 80);
+  // The cut line stands alone on its line, just before the last one.
+  const std::size_t last = text.rfind("\nended 101\n");
+  const std::size_t cut = text.rfind('\n', last - 1);
+  EXPECT_TRUE(text.substr(cut + 1, last - cut - 1).starts_with("rec")) << text.substr(cut);
+  EXPECT_NE(board.UserFile(), board.Original()) << "the pass rewrote the records before the cut";
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A pass that ends before it rewrote any record leaves no journal: it holds nothing to put
+// back, and the pass tried again may use its name. One whose header cannot be written (a
+// full disk) is removed at once; the retry once there is room is not refused with 80.
+TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
+  Board board(Users(6));
+  const std::string journal = board.File("j.jnl");
+  const auto missing = RunHeadless({"--journal", journal, board.File("none/"), "Z", "500"}, "/");
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no journal of a pass that found no user file";
+  if (access("/usr/bin/strace", X_OK) == 0) {
+    StartOptions full;
+    full.launcher = "/usr/bin/strace";
+    full.launcher_args = {"-o", "/dev/null",   "-P", journal,
+                          "-e", "trace=write", "-e", "inject=write:error=ENOSPC"};
+    const auto no_room =
+        RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1, 60000, full);
+    EXPECT_EQ(no_room.status, 101);
+    EXPECT_EQ(no_room.err, "talquil: " + journal +
+                               ": a write stored fewer bytes than given (a full disk, a quota or "
+                               "a size limit)\n");
+    EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no empty journal left";
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+  const auto retry = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/");
+  EXPECT_EQ(retry.status, 0) << retry.err;
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("ended 0\n"));
+}
+
+// The journal's folder is synced once, after its header and before the first record is
+// rewritten, so that its name outlasts a power cut.
+TEST(JournalTrustTest, TheJournalsFolderIsSyncedBeforeTheFirstRewrite) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace shows the calls";
+  Board board(Users(6));
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = {"-y", "-o", log, "-e", "trace=pwrite64,fsync,fdatasync,write"};
+  const auto pass = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1,
+                                60000, options);
+  ASSERT_EQ(pass.status, 0) << pass.err;
+  std::vector<std::string> calls;
+  std::istringstream lines(TextOf(ReadBytes(log)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("fsync(") && line.find("<" + board.path() + ">") != std::string::npos) {
+      calls.push_back("sync folder");
+    } else if (line.starts_with("write(") && line.find("j.jnl>") != std::string::npos &&
+               line.find("talquil journal 1") != std::string::npos) {
+      calls.push_back("header");
+    } else if (line.starts_with("pwrite64(") && line.find("user.lst>") != std::string::npos) {
+      if (calls.empty() || calls.back() != "rewrites") calls.push_back("rewrites");
+    }
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"header", "sync folder", "rewrites"}));
+}
+
+// An undo that meets a partial record at the end of the user file says what it put back
+// before the report; a preview or an undo whose standard output was closed ends with 6 and
+// says so, as --help does.
+TEST(JournalTrustTest, TheUndoSumsUpAtEveryEndingAndAClosedOutputIsAFailure) {
+  Board board(Users(6));
+  const std::string journal = board.File("j.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  auto bytes = board.UserFile();
+  bytes.resize(bytes.size() - 5);
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 100);
+  EXPECT_TRUE(undo.out.starts_with("3 of 3 balances put back\nRuntime error 100")) << undo.out;
+
+  WriteBytes(board.UserFilePath(), board.Original());
+  StartOptions closed;
+  closed.closed = {1};
+  for (const auto& args :
+       {std::vector<std::string>{"-n", board.DataPath(), "Z", "500"},
+        std::vector<std::string>{"--undo", journal}, std::vector<std::string>{"--help"}}) {
+    const auto result = RunHeadless(args, "/", {}, -1, 60000, closed);
+    EXPECT_EQ(result.status, 6) << args[0];
+    EXPECT_EQ(result.err, "talquil: standard output: Bad file descriptor\n") << args[0];
+  }
+}
+
+}  // namespace
