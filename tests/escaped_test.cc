@@ -46,6 +46,18 @@ TEST(EscapedTest, ControlBytesAreShownAndPlainTextIsKept) {
        "G\xc3\xbcnter \xe2\x82\xac \xf0\x9f\x98\x80",
        "G\xc3\xbcnter \xe2\x82\xac \xf0\x9f\x98\x80"},
       {"NBSP, just past C1", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
+      {"U+0080, the first C1", "\xc2\x80", "\\xc2\\x80", "\xc2\x80"},
+      {"U+009F, the last C1", "\xc2\x9f", "\\xc2\\x9f", "\xc2\x9f"},
+      {"an overlong 3-byte form (U+007F)", "\xe0\x81\xbf", "\\xe0\\x81\\xbf", "\xe0\x81\xbf"},
+      {"an overlong 3-byte C1 (U+009B)", "\xe0\x82\x9b", "\\xe0\\x82\\x9b", "\xe0\x82\x9b"},
+      {"the first 3-byte form (U+0800)", "\xe0\xa0\x80", "\xe0\xa0\x80", "\xe0\xa0\x80"},
+      {"an overlong 4-byte form (U+FFFF)", "\xf0\x8f\xbf\xbf", "\\xf0\\x8f\\xbf\\xbf",
+       "\xf0\x8f\xbf\xbf"},
+      {"the first 4-byte form (U+10000)", "\xf0\x90\x80\x80", "\xf0\x90\x80\x80",
+       "\xf0\x90\x80\x80"},
+      {"the last code point (U+10FFFF)", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf",
+       "\xf4\x8f\xbf\xbf"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", "\xf4\x90\x80\x80"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Escaped(c.text, true), c.utf8) << c.what;

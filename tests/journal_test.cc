@@ -64,6 +64,21 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
       {"a negative record", header + "record -1 5 500 A\n", 6},
       {"a raw control byte in a name", header + "record 1 5 500 A\tB\n", 6},
       {"an escape written another way", header + "record 1 5 500 \\x4A\n", 6},
+      {"a printable byte escaped", header + "record 1 5 500 \\x4a\n", 6},
+      {"a backslash not escaped", header + "record 1 5 500 a\\b\n", 6},
+      {"an empty user file", "talquil journal 1\nuser file \nflag Z\n", 2},
+      {"an end that is no number", header + "record 1 5 500 A\nended x\n", 7},
+      {"an end with a sign", header + "ended +0\n", 6},
+      {"a cut line after the end", header + "record 1 5 500 A\nended 101\nrec", 8},
+      {"a cut record's line before a failing end",
+       header + "record 1 5 500 A\nrecord 3 7\nended 101\n", 0},
+      {"a cut record's line before a good end", header + "record 1 5 500 A\nrecord 3 7\nended 0\n",
+       7},
+      {"a cut record's line with its line end, last", header + "record 3 7\n", 6},
+      {"a cut record's line before another", header + "record 3 7\nrecord 4 7 5 B\nended 101\n", 6},
+      {"a cut line that is no record's", header + "hello\nended 101\n", 6},
+      {"a blank line before a failing end", header + "\nended 101\n", 6},
+      {"a line far too long", header + "record 1 5 500 " + std::string(70000, 'a') + "\n", 6},
       {"upper-case hex digits", header + "record 1 5 500 \\x0A\n", 6},
       {"a record twice", header + "record 1 5 500 A\nrecord 1 6 500 A\n", 7},
       {"a line after the end", header + "ended 0\nrecord 1 5 500 A\n", 7},
@@ -76,6 +91,12 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
   }
   EXPECT_EQ(ParseJournal(header + "record 1 5 500 A\nrecord 3 7 5").entries.size(), 1u)
       << "a cut line names no record";
+  // A record's line just before a failing end may be cut inside its name: it is marked so.
+  const ReadJournal cut = ParseJournal(header + "record 1 5 500 A\nrecord 3 7 500 Gw\nended 101\n");
+  EXPECT_EQ(cut.damaged_line, 0);
+  EXPECT_EQ(cut.maybe_cut, 3);
+  EXPECT_EQ(ParseJournal(header + "record 3 7 500 Gw\nended 0\n").maybe_cut, -1);
+  EXPECT_EQ(ParseJournal(header + "record 3 7 500 Gw\n").maybe_cut, -1);
 }
 
 }  // namespace
