@@ -34,6 +34,7 @@ constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 constexpr char kUserFileName[] = "user.lst";
 
 constexpr char kNothingPutBack[] = ": nothing was put back";
+constexpr char kFarTooLong[] = "far longer than any journal of a pass";
 
 std::string Octal(unsigned mode) {
   std::string digits;
@@ -62,6 +63,11 @@ ReadJournal ReadTrustedJournal(const std::string& name) {
           "other accounts may write it (mode " + Octal(facts.mode) + ")" + kNothingPutBack);
     }
   }
+  // Refused before a byte of it is read, where its size says so already.
+  if (std::int64_t size = 0;
+      file.Size(size).ok() && size > static_cast<std::int64_t>(kLongestJournal)) {
+    ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name);
+  }
   if (file.BeingWrittenElsewhere()) {
     ending::CheckIo(host::kLockViolation, kUnit, name,
                     "the pass that keeps this journal is still running");
@@ -75,7 +81,7 @@ ReadJournal ReadTrustedJournal(const std::string& name) {
     if (got == 0) break;
     total += got;
     if (total > kLongestJournal) {
-      ending::CheckIo({host::kInvalidFormat, "far longer than any journal of a pass"}, kUnit, name);
+      ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name);
     }
     // A damaged journal is refused at its first bad line, without reading the rest.
     if (!parser.Feed({reinterpret_cast<const char*>(block.data()), got})) break;
