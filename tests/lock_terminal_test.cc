@@ -111,6 +111,15 @@ TEST(RecordLockTest, ALockThatDoesNotGoAwayEndsWithTheReportFor33) {
   EXPECT_LT(waited, std::chrono::seconds(12));
   EXPECT_EQ(result.status, 33);
   EXPECT_TRUE(IsReport(result.out, 33)) << result.out;
+  // The told line, under the screen once the terminal is given back, names the record (the
+  // rows joined, for it wraps).
+  std::string shown = s.Dump();
+  std::erase(shown, '\n');
+  EXPECT_NE(shown.find("talquil: " + board.UserFilePath() + ": record " + std::to_string(kLocked) +
+                       " (counted from 0) was held locked by another program for more than "
+                       "10 s"),
+            std::string::npos)
+      << s.Dump();
   auto want = board.Original();
   for (int i = 0; i < kLocked; ++i) testing_support::PutPoints(want, i * kRecordBytes, 77);
   EXPECT_EQ(board.UserFile(), want);

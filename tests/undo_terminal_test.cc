@@ -2,6 +2,7 @@
 // writes nothing; --journal keeps a line for each record before it is rewritten, however the
 // pass ends; --undo puts those balances back where the board has not changed them since.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <iomanip>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -374,6 +377,129 @@ TEST(UndoTest, WhatIsRefusedBeforeAnyRecordIsTouched) {
   const auto undo = RunHeadless({"--undo", gone}, board.path());
   EXPECT_EQ(undo.status, 2);
   EXPECT_EQ(undo.err, "talquil: " + board.File("moved/user.lst") + ": No such file or directory\n");
+}
+
+// On a terminal the undo takes no screen, as the preview does: its summing-up line is plain
+// text that stays on the terminal, never cleared by the screen's own start.
+TEST(UndoTest, OnATerminalItWritesPlainLinesOnly) {
+  Board board(Users(8));
+  const std::string journal = HeadlessPassWithAJournal(board);
+  StartOptions options;
+  options.output_on_terminal = true;
+  PtySession s({"--undo", journal}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.raw().find('\033'), std::string::npos) << s.raw();
+  EXPECT_EQ(s.Row(1), "3 of 3 balances put back");
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// The journal names the user file by its full path, however the data path was given, so that
+// the undo finds it from any folder.
+TEST(UndoTest, TheJournalNamesTheUserFileByItsFullPath) {
+  Board board(Users(8));
+  const std::string journal = board.File("pass.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", "pass.jnl", "./", "Z", "500"}, board.path()).status, 0);
+  EXPECT_NE(Text(ReadBytes(journal)).find("\nuser file " + board.UserFilePath() + "\n"),
+            std::string::npos);
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A break ends an undo that waits for a record a node holds, and a preview that waits for its
+// settings file (a pipe whose writer never writes), with 255 as every break does, not by the
+// signal.
+TEST(UndoTest, ABreakEndsAnUndoOrAPreviewWith255) {
+  Board board(Users(8));
+  const std::string journal = HeadlessPassWithAJournal(board);
+  testing_support::LockHolder node(
+      {testing_support::LockHolderPath(), board.UserFilePath(), "3", "60000"});
+  ASSERT_TRUE(node.locked());
+  PtySession undo({"--undo", journal}, board.path());
+  undo.ReadFor(500);
+  undo.Signal(SIGTERM);
+  EXPECT_EQ(undo.WaitExit(5000).status, 255);
+
+  testing_support::TempDir folder;
+  ASSERT_EQ(mkfifo(folder.File("tallyq.cfg").c_str(), 0600), 0);
+  const int writer = open(folder.File("tallyq.cfg").c_str(), O_RDWR);  // holds it open
+  PtySession preview({"-n"}, folder.path());
+  preview.ReadFor(500);
+  preview.Signal(SIGTERM);
+  EXPECT_EQ(preview.WaitExit(5000).status, 255);
+  close(writer);
+}
+
+// A journal that is a device is refused at once, and one far longer than any journal of a
+// pass before a byte of it is read: neither holds the undo up.
+TEST(UndoTest, ADeviceOrAFileFarTooLongIsRefusedAtOnce) {
+  Board board(Users(4));
+  const std::string sparse = board.File("huge.jnl");
+  WriteBytes(sparse, "talquil journal 1\nuser file " + board.UserFilePath() + "\n");
+  ASSERT_EQ(truncate(sparse.c_str(), 300L << 20), 0);
+  const struct Case {
+    std::string journal;
+    int status;
+    std::string told;
+  } cases[] = {
+      {"/dev/zero", 5, "talquil: /dev/zero: a device or a socket, not a journal\n"},
+      {sparse, 106, "talquil: " + sparse + ": far longer than any journal of a pass\n"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto undo = RunHeadless({"--undo", c.journal}, "/");
+    EXPECT_EQ(undo.status, c.status) << c.journal;
+    EXPECT_EQ(undo.err, c.told);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.journal;
+    EXPECT_EQ(board.UserFile(), board.Original());
+  }
+}
+
+// The undo's summing-up line that cannot be written (a full disk under standard output) is a
+// failure, told as one, not an undo done.
+TEST(UndoTest, ASummingUpThatCannotBeWrittenIsAFailure) {
+  Board board(Users(8));
+  const std::string journal = HeadlessPassWithAJournal(board);
+  StartOptions full;
+  full.launcher = "/bin/sh";
+  full.launcher_args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+  const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, full);
+  EXPECT_EQ(undo.status, 101);
+  EXPECT_EQ(undo.err, "talquil: standard output: No space left on device\n");
+}
+
+// The journal is written through (each line on the disk before its record is rewritten), and
+// its start is the time of the pass, in UTC.
+TEST(UndoTest, TheJournalIsWrittenThroughAndStartsAtThePassesTime) {
+  Board board(Users(4));
+  const std::string journal = board.File("pass.jnl");
+  const std::string log = board.File("calls");
+  const std::time_t before = std::time(nullptr);
+  if (access("/usr/bin/strace", X_OK) == 0) {
+    StartOptions options;
+    options.launcher = "/usr/bin/strace";
+    options.launcher_args = {"-o", log, "-e", "trace=openat"};
+    ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1, 60000,
+                          options)
+                  .status,
+              0);
+    const std::string calls = Text(ReadBytes(log));
+    const std::size_t open = calls.find("\"" + journal + "\"");
+    ASSERT_NE(open, std::string::npos) << calls;
+    const std::string line = calls.substr(open, calls.find('\n', open) - open);
+    EXPECT_NE(line.find("O_DSYNC"), std::string::npos) << line;
+  } else {
+    ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  }
+  const std::time_t after = std::time(nullptr);
+  const std::string text = Text(ReadBytes(journal));
+  const std::size_t at = text.find("\nstarted ");
+  ASSERT_NE(at, std::string::npos);
+  std::tm started{};
+  std::istringstream(text.substr(at + 9, 20)) >> std::get_time(&started, "%Y-%m-%dT%H:%M:%SZ");
+  const std::time_t when = timegm(&started);
+  EXPECT_GE(when, before - 1) << text.substr(at + 9, 20);
+  EXPECT_LE(when, after + 1) << text.substr(at + 9, 20);
 }
 
 }  // namespace
