@@ -118,7 +118,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
       file = arguments[++at];
     }
     if (!file || file->empty()) {
-      refuse(full + " needs the name of its file: " + full + " FILE");
+      std::string what = full;
+      what.append(" needs the name of its file: ").append(full).append(" FILE");
+      refuse(std::move(what));
       continue;
     }
     std::optional<std::string>& kept =

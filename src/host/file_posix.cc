@@ -391,7 +391,7 @@ unsigned CurrentAccount() {
 std::string AccountName(unsigned account) {
   // The list of accounts read as it stands, a line an account: "name:password:number:...".
   // (The C library's own look-up needs shared libraries that a static program lacks.)
-  const std::string number = std::to_string(account);
+  std::string number = std::to_string(account);
   HostFile list;
   std::string text;
   if (list.Open("/etc/passwd", FileAccess::kRead) == kOk) {
