@@ -282,6 +282,44 @@ TEST(SafetyTest, ASettingsFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {
   EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
 }
 
+// A settings file this account may not write is not replaced either, though the folder would
+// let a new file take its place and the account could give it the old one's owner and mode:
+// the file of the account's own, mode 0464, may be written by its group alone.
+TEST(SafetyTest, ASettingsFileThisAccountMayNotWriteIsNotReplacedThroughItsFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of nobody's";
+  TempDir dir;
+  const std::string old = "old\r\nZ\r\n1\r\n";
+  WriteBytes(dir.File("tallyq.cfg"), old);
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(dir.File("tallyq.cfg").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0464), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  StartOptions options;
+  options.as_nobody = true;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 5) << result.err;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), old);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// Where the new settings file cannot take the old one's place (the move is refused), the name
+// it was given for that moment goes too: the folder holds the old file alone.
+TEST(SafetyTest, AMoveOverTheOldSettingsFileThatFailsLeavesNoOtherName) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace refuses the move";
+  TempDir dir;
+  const std::string old = "old\r\nZ\r\n1\r\n";
+  WriteBytes(dir.File("tallyq.cfg"), old);
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = {"-o", "/dev/null",
+                           "-e", "trace=rename,renameat,renameat2",
+                           "-e", "inject=rename,renameat,renameat2:error=EIO"};
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 162) << result.err;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), old);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
 // A settings file with a second name stays one file: both names read the new settings.
 TEST(SafetyTest, ASettingsFileWithASecondNameStaysOneFile) {
   TempDir dir;

@@ -383,6 +383,34 @@ TEST(ShellTest, CtrlZTypedDuringThePassStopsNothing) {
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
 }
 
+// Started with SIGTSTP ignored, as a parent that means it never to stop starts it, the program
+// leaves it so: a stop signal stops nothing, and the pass goes on to its end.
+TEST(ShellTest, AStopSignalInheritedAsIgnoredStopsNothing) {
+  Board board(ManyUsers(150));
+  StartOptions options = AsJob();
+  options.ignore_stop = true;
+  PtySession s({board.DataPath(), "Z", "9"}, board.path(), options);
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Signal(SIGTSTP);
+  EXPECT_FALSE(s.WaitStopped(1000));
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 9));
+}
+
+// Keys typed during the pass, which it never reads, are dropped at a break, so that none of
+// them reaches the shell after it as a command.
+TEST(ShellTest, KeysTypedAheadAreDroppedAtABreak) {
+  Board board(ManyUsers(150));
+  PtySession s({board.DataPath(), "Z", "9"}, board.path());
+  ASSERT_TRUE(s.WaitForText("user 20")) << s.Dump();
+  s.Send("rm -rf x\n");
+  s.ReadFor(200);
+  ASSERT_GT(s.InputWaiting(), 0) << "the keys wait at the terminal";
+  s.Signal(SIGINT);
+  EXPECT_EQ(s.WaitExit().status, 255);
+  EXPECT_EQ(s.InputWaiting(), 0);
+}
+
 // Under nohup a hang-up is ignored, and the pass goes on headless to its end once the terminal
 // is gone.
 TEST(ShellTest, UnderNohupAHangUpIsSurvived) {

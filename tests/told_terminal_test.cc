@@ -183,6 +183,25 @@ TEST(ToldLinesTest, TheCauseComesBeforeTheReport) {
   EXPECT_TRUE(testing_support::IsReport(result.out.substr(cause.size()), 3)) << result.out;
 }
 
+// On a terminal the report and the told line both reach the person at it: the report comes
+// first, where the program leaves the cursor, and the told line below it, once the terminal is
+// given back, so that no screen change can cover it.
+TEST(ToldLinesTest, OnATerminalTheToldLineStandsBelowTheReport) {
+  Board board(kUsers);
+  StartOptions options;
+  options.output_on_terminal = true;
+  PtySession s({board.DataPath() + "none/", "Z", "5"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 3);
+  int report = 0;
+  int told = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (s.Row(row).starts_with("Runtime error 003")) report = row;
+    if (s.Row(row).starts_with("talquil: " + board.DataPath())) told = row;
+  }
+  EXPECT_GT(report, 0) << s.Dump();
+  EXPECT_EQ(told, report + 1) << s.Dump();
+}
+
 // The LF note is told for an LF in any of the three lines, one that echo's final LF leaves in
 // the last line among them; the text that failed shows the LF escaped.
 TEST(ToldLinesTest, AnLfInAnyLineOfTheSettingsFileIsTold) {

@@ -108,6 +108,7 @@ void Prepare(const StartOptions& options) {
   unsetenv("LC_CTYPE");
   for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
   if (options.ignore_hangup) signal(SIGHUP, SIG_IGN);
+  if (options.ignore_stop) signal(SIGTSTP, SIG_IGN);
   if (options.address_space_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.address_space_limit),
                        static_cast<rlim_t>(options.address_space_limit)};
@@ -209,6 +210,15 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   slave_name_ = ptsname(master_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+}
+
+int PtySession::InputWaiting() const {
+  const int slave = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
+  if (slave < 0) return -1;
+  int waiting = 0;
+  const int asked = ioctl(slave, FIONREAD, &waiting);
+  close(slave);
+  return asked == 0 ? waiting : -1;
 }
 
 PtySession::~PtySession() {

@@ -35,6 +35,8 @@ struct StartOptions {
   long address_space_limit = -1;
   /// Started with SIGHUP ignored, as nohup starts a program.
   bool ignore_hangup = false;
+  /// Started with SIGTSTP ignored, as a parent that means its child never to stop starts it.
+  bool ignore_stop = false;
   /// Started as a shell with job control starts a command: in a process group of its own, the
   /// shell staying in the session. Stop signals then stop it, as they do not stop a process
   /// group that no shell watches over.
@@ -137,6 +139,9 @@ class PtySession {
   void PutModesAsAtStart();
   /// Every byte the program sent to the terminal.
   const std::string& raw() const { return raw_; }
+  /// How many bytes typed at the terminal wait there unread, for the program or the shell
+  /// after it; -1 when that cannot be asked.
+  int InputWaiting() const;
 
  private:
   void Pump(int timeout_ms);
