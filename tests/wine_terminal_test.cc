@@ -4,6 +4,7 @@
 // program_terminal_test.cc.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -140,6 +141,47 @@ TEST(WineTest, AHeadlessPassWithoutATerminal) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(board.UserFile(), board.AfterPass(1, 77));
+}
+
+// What the Windows build writes as plain text is in the console's code page, as the board's
+// own screen shows it: a told line keeps a code-page letter of the path as it is (é is byte
+// 0x82) and ends without the system's final full stop, and a preview's names are the record's
+// bytes, not UTF-8.
+TEST(WineTest, PlainLinesAreInTheConsolesCodePage) {
+  START_UNDER_WINE(found);
+  TempDir dir;
+  const std::string folder = dir.File("Gw\xc3\xa9n");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const auto missing =
+      testing_support::RunHeadless({folder + "/", "Z", "5"}, dir.path(), {}, -1, kWaitMs, *options);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("Gw\x82n/user.lst: "), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.err.ends_with("user.lst: File not found\r\n")) << missing.err;
+
+  Board board({{"Gw\x82n", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
+  const auto preview = testing_support::RunHeadless({"-n", board.DataPath(), "Z", "5"},
+                                                    board.path(), {}, -1, kWaitMs, *options);
+  EXPECT_EQ(preview.status, 0);
+  EXPECT_TRUE(preview.out.starts_with("0  Gw\x82n  1 -> 5\r\n")) << preview.out;
+}
+
+// A standard output that refuses the write is a failure on Windows too, and a journal that
+// exists already is never overwritten.
+TEST(WineTest, ARefusedOutputFailsAndAnExistingJournalIsKept) {
+  START_UNDER_WINE(found);
+  Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
+  StartOptions closed = *options;
+  closed.closed = {1};
+  const auto help = testing_support::RunHeadless({"--help"}, board.path(), {}, -1, kWaitMs, closed);
+  EXPECT_EQ(help.status, 6);
+  const std::string journal = board.File("pass.jnl");
+  testing_support::WriteBytes(journal, std::string("a sysop's notes\n"));
+  const auto pass = testing_support::RunHeadless({board.DataPath(), "Z", "5", "--journal", journal},
+                                                 board.path(), {}, -1, kWaitMs, *options);
+  EXPECT_EQ(pass.status, 80);
+  const auto kept = ReadBytes(journal);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "a sysop's notes\n");
+  EXPECT_EQ(board.UserFile(), board.Original());
 }
 
 }  // namespace
