@@ -52,9 +52,6 @@ struct ConsoleState {
   int passing_row = 0;
 };
 
-// What AtEveryEnding was given, run once by StopConsole.
-std::vector<std::function<void(int)>> g_at_the_ending;
-
 // Told lines held while a terminal shows the screen, written once it is given back.
 std::string g_held_told;
 
@@ -153,17 +150,10 @@ host::IoResult StartConsole(std::unique_ptr<Terminal> terminal) {
   return host::kOk;
 }
 
-void StopConsole(int status) {
-  std::vector<std::function<void(int)>> actions;
-  actions.swap(g_at_the_ending);
-  for (const auto& action : actions) action(status);
+void StopConsole() {
   if (!g_console) return;
   BlankPassingRow();
   g_console->terminal->Finish(g_console->screen);
-}
-
-void AtEveryEnding(std::function<void(int status)> action) {
-  g_at_the_ending.push_back(std::move(action));
 }
 
 std::string PlainTextOf(std::string_view bytes) {

@@ -40,14 +40,10 @@ constexpr int kMaxRows = 2048;
 [[nodiscard]] host::IoResult StartPlainConsole();
 /// Runs the console on `terminal` (tests hand in their own).
 [[nodiscard]] host::IoResult StartConsole(std::unique_ptr<Terminal> terminal);
-/// Runs what AtEveryEnding was given, brings the terminal up to date and gives it back as it
-/// was. Every ending goes through here, with the exit status it ends with.
-void StopConsole(int status);
-/// Has `action` run once at the ending, whichever it is, before the terminal is given back and
-/// before the report: for what must be put down however the run ends (a journal's last line,
-/// lines held for standard output). It is handed the exit status. Nothing it does may end the
-/// program: no check, no console operation.
-void AtEveryEnding(std::function<void(int status)> action);
+/// Brings the terminal up to date and gives it back as it was. Every ending goes through here.
+/// What must be put down however the run ends (a journal's last line, lines held for standard
+/// output) its owner puts down as the ending unwinds past it, before this.
+void StopConsole();
 /// Acts on a break if one was requested: "^C" and a line end, then the program ends as after a
 /// break (a host::Ending with host::kBreakStatus is thrown).
 void AnswerBreak();

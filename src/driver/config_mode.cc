@@ -66,7 +66,7 @@ bool PathAnswerPasses(const std::string& answer) {
     return true;
   }
   // A board on a POSIX system keeps its data under an absolute path such as /srv/board/data/.
-  return host::kPosixPaths && answer.starts_with('/');
+  return host::StartsAtPosixRoot(answer);
 }
 
 bool FlagAnswerPasses(const std::string& answer) {

@@ -93,7 +93,7 @@ host::Ending OutOfMemory() {
 }
 
 void EndWith(const host::Ending& ending) {
-  console::StopConsole(ending.status);
+  console::StopConsole();
   // A report that cannot be written has nowhere else to go; its status still tells.
   if (!ending.report.empty()) (void)host::WriteStandardOutput(ending.report);
   console::WriteHeldTold();

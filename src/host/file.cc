@@ -2,6 +2,9 @@
 
 #include "host/file.h"
 
+#include <string>
+#include <string_view>
+
 namespace host {
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
@@ -14,6 +17,20 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 
 HostFile::~HostFile() {
   Adopt(kNoHandle);
+}
+
+bool EndsWithSeparator(std::string_view path) {
+  if (path.empty()) return false;
+  const char last = path.back();
+  return last == '/' || (!kPosixPaths && (last == '\\' || last == ':'));
+}
+
+std::string WithSeparator(std::string_view path) {
+  return std::string(path) + (kPosixPaths ? "/" : "\\");
+}
+
+bool StartsAtPosixRoot(std::string_view path) {
+  return kPosixPaths && path.starts_with('/');
 }
 
 }  // namespace host

@@ -175,6 +175,13 @@ std::string FullPath(const std::string& name);
 std::string FolderOf(const std::string& name);
 /// The last part of `name`, after its folder.
 std::string LastPartOf(const std::string& name);
+/// Whether `path` ends with a separator of this system's: '/', and on Windows '\\' or ':'.
+bool EndsWithSeparator(std::string_view path);
+/// `path` with this system's separator added.
+std::string WithSeparator(std::string_view path);
+/// Whether `path` starts at the root of a POSIX system's tree ("/srv/board/"); never on
+/// Windows, whose paths start with a drive.
+bool StartsAtPosixRoot(std::string_view path);
 
 /// Whether files have owners and permission bits that the program can look at (POSIX).
 #ifdef _WIN32

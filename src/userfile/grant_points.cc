@@ -3,18 +3,17 @@
 #include "userfile/grant_points.h"
 
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "console/console.h"
-#include "console/escaped.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
 #include "userfile/journal.h"
+#include "userfile/pass_rule.h"
 #include "userfile/status_panel.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
@@ -23,12 +22,15 @@
 namespace userfile {
 
 PointsGrant::PointsGrant(std::string_view flag_text, std::int16_t points)
-    : flag_text_(flag_text), points_(points), flag_number_(FlagNumberOf(flag_text)) {}
+    : rule_(flag_text, points) {}
 
 void PointsGrant::ShowLabels() const {
   std::string heading = "            Giving all users with flag ";
-  heading.append(flag_text_).append(" ").append(std::to_string(points_)).append(" filepoints");
-  std::string flag_label(flag_text_);
+  heading.append(rule_.flag_text())
+      .append(" ")
+      .append(std::to_string(rule_.points()))
+      .append(" filepoints");
+  std::string flag_label(rule_.flag_text());
   flag_label.append(" Flag?        : ");
   // The fourth label's "Ftps" is the program's own text, as operators know it: keep it.
   ShowPanel(heading, {"User Name      : ", flag_label, "User Old Fpts  : ", "User New Ftps  : "});
@@ -41,68 +43,76 @@ bool PointsGrant::Consider(std::int64_t, const UserRecord& record) {
   constexpr std::string_view kAfterBalance = "            ";
   constexpr std::string_view kAfterPoints = "      ";
   static_assert(kAfterBalance.size() == 12 && kAfterPoints.size() == 6);
-  const bool flag_set = flag_number_ != 0 && record.FlagSet(flag_number_);
+  const bool flag_set = rule_.Picks(record);
   console::SetTextColor(console::kYellow);
   ShowValue(PanelRow::kFirst, record.Name(), BlanksAfterName(record.Name().size()));
   ShowValue(PanelRow::kThird, record.FilePoints(), kAfterBalance);
   ShowValue(PanelRow::kSecond, flag_set ? "Yes  " : "No   ", "");
   if (flag_set) {
-    ShowValue(PanelRow::kFourth, points_, kAfterPoints);
+    ShowValue(PanelRow::kFourth, rule_.points(), kAfterPoints);
   } else {
     ShowValue(PanelRow::kFourth, record.FilePoints(), kAfterBalance);
   }
   return flag_set;
 }
 
-void PointsGrant::KeepJournal(JournalWriter* journal, std::string journal_name) {
-  journal_ = journal;
+void PointsGrant::KeepJournal(std::string journal_name) {
   journal_name_ = std::move(journal_name);
 }
 
+void PointsGrant::MakeJournal(const std::string& name) {
+  if (journal_name_.empty()) return;
+  // The journal holds names and balances: no other account may read or write it where it
+  // may not read or write the user file. Its owner, who will undo the pass, always may.
+  const host::FileFacts users = host::InspectFile(name);
+  const unsigned mode = host::NewFileMode() & (0600U | (users.exists ? users.mode & 0066U : 0U));
+  ending::CheckIo(journal_.Begin(journal_name_, rule_.Header(host::FullPath(name)), mode),
+                  ending::Unit::kGrantPoints, journal_name_);
+}
+
 RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {
-  if (journal_ != nullptr) {
+  if (!journal_name_.empty()) {
     // The line is on the disk before the record changes, so that however the pass ends, a
     // record it rewrote can be put back.
-    const JournalEntry entry{n, record.FilePoints(), points_, std::string(record.Name())};
+    const JournalEntry entry{n, record.FilePoints(), rule_.points(), std::string(record.Name())};
     // Its failure stops the walk, told as the journal's.
-    if (const host::IoResult result = journal_->Write(entry); !result.ok()) {
+    if (const host::IoResult result = journal_.Write(entry); !result.ok()) {
       return {result, false, journal_name_};
     }
   }
-  record.SetFilePoints(points_);
+  record.SetFilePoints(rule_.points());
   return {};
 }
 
 void PointsGrant::Done() {
   // From cron a flag that names no flag would grant nothing night after night, unheard of.
-  if (NamesAFlag()) return;
-  console::Tell("the flag \"" + console::Escaped(flag_text_) +
-                "\" names no letter flag (A to Z): nobody was granted any file points");
+  if (rule_.NamesAFlag()) return;
+  console::Tell(rule_.NoLetterFlag("nobody was granted any file points"));
+}
+
+void PointsGrant::End(int status) {
+  journal_.End(status);
 }
 
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
                 host::File& file, const std::string& journal_name) {
   PointsGrant grant(flag_text, points);
   grant.ShowLabels();
-  const std::string name = std::string(data_path) + "user.lst";
-  // The journal outlives any ending, which writes its last line.
-  const auto journal = std::make_shared<JournalWriter>();
-  if (!journal_name.empty()) {
-    const JournalHeader header{host::FullPath(name), std::string(flag_text), points,
-                               host::UtcTimestamp()};
-    // The journal holds names and balances: no other account may read or write it where it
-    // may not read or write the user file. Its owner, who will undo the pass, always may.
-    const host::FileFacts users = host::InspectFile(name);
-    const unsigned mode = host::NewFileMode() & (0600U | (users.exists ? users.mode & 0066U : 0U));
-    ending::CheckIo(journal->Begin(journal_name, header, mode), ending::Unit::kGrantPoints,
-                    journal_name);
-    console::AtEveryEnding([journal](int status) { journal->End(status); });
-    grant.KeepJournal(journal.get(), journal_name);
-  }
+  if (!journal_name.empty()) grant.KeepJournal(journal_name);
   WalkOptions options;
-  options.data_path = std::string(data_path);
-  RunWalk(name, file, grant, options);
-  journal->End(0);
+  options.not_found_hint = SeparatorHint(data_path);
+  // However the pass ends, its journal says so in its last line, before the report.
+  try {
+    grant.MakeJournal(UserFileName(data_path));
+    RunWalk(UserFileName(data_path), file, grant, options);
+  } catch (const host::Ending& ending) {
+    grant.End(ending.status);
+    throw;
+  } catch (const std::bad_alloc&) {
+    grant.End(host::kOutOfMemory);
+    throw;
+  }
+  grant.End(0);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "host/file.h"
 #include "userfile/journal.h"
+#include "userfile/pass_rule.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 #include "userfile/walk.h"
@@ -19,25 +20,27 @@ namespace userfile {
 class PointsGrant final : public RecordStep {
  public:
   PointsGrant(std::string_view flag_text, std::int16_t points);
-  /// Each record's line goes to `journal`, named `journal_name`, before the record is
-  /// rewritten; a line that cannot be written stops the pass before that record.
-  void KeepJournal(JournalWriter* journal, std::string journal_name);
+  /// Keeps a journal in `journal_name`, a new file: each record's line goes there before the
+  /// record is rewritten, and a line that cannot be written stops the pass before that record.
+  void KeepJournal(std::string journal_name);
   /// The status panel's heading and labels, before the first record.
   void ShowLabels() const;
+  /// Makes the journal of a pass over the user file `name`, where one is kept.
+  void MakeJournal(const std::string& name);
   bool Consider(std::int64_t n, const UserRecord& record) override;
   RecordChangeResult Change(std::int64_t n, UserRecord& record) override;
   /// Tells a flag that names no flag, where nobody sees the screen.
   void Done() override;
+  /// The journal's last line, for a pass that ends with `status`; nothing without a journal.
+  /// Nothing in it can end the program.
+  void End(int status);
   /// False when `flag_text` names no letter flag: then nobody is granted anything.
-  bool NamesAFlag() const { return flag_number_ != 0; }
+  bool NamesAFlag() const { return rule_.NamesAFlag(); }
 
  private:
-  std::string_view flag_text_;
-  std::int16_t points_;
-  JournalWriter* journal_ = nullptr;
+  PassRule rule_;
+  JournalWriter journal_;
   std::string journal_name_;
-  // 0 names no flag: then no byte is tested and no record is rewritten.
-  int flag_number_;
 };
 
 /// Walks the user file `data_path` + "user.lst", kept in `file`, and returns the exit status

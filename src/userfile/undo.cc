@@ -18,6 +18,7 @@
 #include "host/file.h"
 #include "host/process.h"
 #include "userfile/journal.h"
+#include "userfile/pass_rule.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 #include "userfile/walk.h"
@@ -31,7 +32,6 @@ constexpr ending::Unit kUnit = ending::Unit::kUndo;
 constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 
 // The name every pass gives the user file it opens.
-constexpr char kUserFileName[] = "user.lst";
 
 constexpr char kNothingPutBack[] = ": nothing was put back";
 constexpr char kFarTooLong[] = "far longer than any journal of a pass";
@@ -112,12 +112,13 @@ ReadJournal ReadTrustedJournal(const std::string& name) {
 // writes into a user file and nothing else.
 void CheckItNamesAUserFile(const std::string& journal_name, const std::string& user_file) {
   const host::FileFacts facts = host::InspectFile(user_file);
-  const bool named = host::LastPartOf(user_file) == kUserFileName &&
-                     host::LastPartOf(host::FollowLinks(user_file)) == kUserFileName;
+  const std::string user_lst = UserFileName("");
+  const bool named = host::LastPartOf(user_file) == user_lst &&
+                     host::LastPartOf(host::FollowLinks(user_file)) == user_lst;
   if (!named || (facts.exists && !facts.regular)) {
     ending::CheckIo(host::kAccessDenied, kUnit, journal_name,
-                    "it names " + console::Escaped(user_file) + ", not a user file (" +
-                        kUserFileName + ")" + kNothingPutBack);
+                    "it names " + console::Escaped(user_file) + ", not a user file (" + user_lst +
+                        ")" + kNothingPutBack);
   }
 }
 
@@ -239,13 +240,9 @@ int UndoPass(const std::string& journal_name, host::File& file, bool preview) {
   const std::string user_file = journal.header.user_file;
   CheckItNamesAUserFile(journal_name, user_file);
   Undo undo(std::move(journal), preview);
-  WalkOptions options;
-  options.unit = kUnit;
   // A preview opens the user file for reading alone and takes no lock: nothing is written.
-  if (preview) options.access = host::FileAccess::kRead;
-  options.pause_ms = 0;
-  options.progress = false;
-  options.read_ahead = true;
+  const WalkOptions options =
+      UnwatchedWalk(kUnit, preview ? host::FileAccess::kRead : host::FileAccess::kReadWrite);
   try {
     RunWalk(user_file, file, undo, options);
   } catch (const host::Ending&) {

@@ -76,21 +76,6 @@ std::string WhyTheRewriteFailed(host::IoResult result, bool undo_failed, std::in
   return {};
 }
 
-// The commonest mistake: a data path given without its final separator, so that "user.lst"
-// is glued to the folder's name. Where the path with it names a user file, the reason for
-// `refused` says so; else it is "", for the result's own.
-std::string HintAtTheSeparator(const std::string& data_path, host::IoResult refused) {
-  if (data_path.empty()) return {};
-  const char last = data_path.back();
-  if (last == '/' || (!host::kPosixPaths && (last == '\\' || last == ':'))) return {};
-  const std::string meant = data_path + (host::kPosixPaths ? "/" : "\\");
-  const host::FileFacts facts = host::InspectFile(meant + "user.lst");
-  if (!facts.exists || facts.directory) return {};
-  std::string reason = refused.SystemWords();
-  if (reason.empty()) reason = "not found";
-  return reason + " (is the data path " + console::Escaped(meant) + " ?)";
-}
-
 }  // namespace
 
 WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms) {
@@ -140,15 +125,30 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
   }
 }
 
+WalkOptions UnwatchedWalk(ending::Unit unit, host::FileAccess access) {
+  WalkOptions options;
+  options.unit = unit;
+  options.access = access;
+  options.pause_ms = 0;
+  options.progress = false;
+  options.read_ahead = true;
+  return options;
+}
+
 void RunWalk(const std::string& name, host::File& file, RecordStep& step,
              const WalkOptions& options) {
   UserFile users(file);
   users.Bind(name);
   const host::IoResult opened = users.Open(options.access);
-  ending::CheckIo(opened, options.unit, name,
-                  opened == host::kFileNotFound ? HintAtTheSeparator(options.data_path, opened)
-                                                : std::string());
+  std::string reason;
+  if (opened == host::kFileNotFound && !options.not_found_hint.empty()) {
+    reason = opened.SystemWords();
+    if (reason.empty()) reason = "not found";
+    reason.append(options.not_found_hint);
+  }
+  ending::CheckIo(opened, options.unit, name, reason);
   if (options.read_ahead) users.ReadAhead();
+  step.Opened(name);
 
   // A long walk shows how far it has got; a file whose size cannot be had shows nothing.
   std::int64_t records = 0;

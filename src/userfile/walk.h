@@ -24,6 +24,8 @@ class RecordStep {
   /// Changes record `n`, re-read just before its rewrite under the record's lock; see
   /// UserFile::RecordChange for what it returns.
   virtual RecordChangeResult Change(std::int64_t n, UserRecord& record) = 0;
+  /// The user file `name`, as it was opened, is open and sound, before the first record.
+  virtual void Opened(const std::string& name) { (void)name; }
   /// After the last record, before the file is closed.
   virtual void Done() {}
 
@@ -61,11 +63,14 @@ struct WalkOptions {
   bool progress = true;
   /// Whether records are read a block at a time, for a walk nobody watches.
   bool read_ahead = false;
-  /// The data path the user file's name was made from, if it was: when no user file is found
-  /// and the data path lacks its final separator, the told line asks whether the path with
-  /// the separator is meant, where that names a user file.
-  std::string data_path;
+  /// Said after the system's words when no user file is found, where the caller knows more
+  /// (" (is the data path /srv/board/data/ ?)"); "" for nothing.
+  std::string not_found_hint;
 };
+
+/// The options of a walk nobody watches (a preview, an undo): no pause, no progress row, the
+/// records read a block at a time; failures named as `unit`'s.
+WalkOptions UnwatchedWalk(ending::Unit unit, host::FileAccess access);
 
 /// The whole walk over the user file `name`, kept in `file`: opened, walked with `step`,
 /// closed. A failed file operation ends the program with the run-time error report naming
