@@ -75,12 +75,27 @@ TEST(CommandLineProgramTest, EachFormIsReadOrRefusedBeforeAnythingIsTouched) {
       // The forms of today.
       {{"DATA", "Z", "500"}, 0, "", kPassed, false},
       {{"--journal", "JNL", "DATA", "Z", "500"}, 0, "", kPassed, true},
-      {{"--dry-run", "DATA", "Z", "500"}, 0, "", kUnchanged, false, "0  user 0  0 -> 500\n"},
+      {{"--dry-run", "DATA", "Z", "500"},
+       0,
+       "",
+       kUnchanged,
+       false,
+       "Preview, nothing is written: flag Z, 500 file points, on "},
       {{"DATA", "Z", "-5"}, 0, "", kPassed, false},
       {{"DATA", "Z", "--5"}, 0, "Sorry, but --5 is not a number!\n", kUnchanged, false},
       // Options after and between the arguments.
-      {{"DATA", "Z", "500", "--dry-run"}, 0, "", kUnchanged, false, "0  user 0  0 -> 500\n"},
-      {{"DATA", "-n", "Z", "500"}, 0, "", kUnchanged, false, "0  user 0  0 -> 500\n"},
+      {{"DATA", "Z", "500", "--dry-run"},
+       0,
+       "",
+       kUnchanged,
+       false,
+       "Preview, nothing is written: flag Z, 500 file points, on "},
+      {{"DATA", "-n", "Z", "500"},
+       0,
+       "",
+       kUnchanged,
+       false,
+       "Preview, nothing is written: flag Z, 500 file points, on "},
       {{"DATA", "Z", "500", "--journal", "JNL"}, 0, "", kPassed, true},
       {{"DATA", "--journal=JNL", "Z", "500"}, 0, "", kPassed, true},
       {{"--", "DATA", "Z", "500"}, 0, "", kPassed, false},
@@ -167,7 +182,7 @@ TEST(CommandLineProgramTest, AJournalGivenLastIsKeptAndTheUndoTakesThePassBack) 
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
   const auto undo = RunHeadless({"--undo=" + journal}, "/");
   EXPECT_EQ(undo.status, 0) << undo.err;
-  EXPECT_EQ(undo.out, "3 of 3 balances put back\n");
+  EXPECT_EQ(testing_support::LastLine(undo.out), "3 of 3 balances put back, 0 already back");
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
@@ -189,17 +204,20 @@ TEST(CommandLineProgramTest, TheUndoPreviewedListsWhatTheUndoThenPutsBack) {
   testing_support::PutPoints(changed, 3 * kRecordBytes, 777);  // the board changed user 3
   WriteBytes(board.UserFilePath(), changed);
   const auto mtime = ModificationTime(board.UserFilePath());
-  const std::string lines =
-      "0  user 0  500 -> 0\n"
-      "6  user 6  500 -> 60\n"
-      "2 of 3 balances would be put back; 1 kept, changed since; nothing was written\n";
+  const std::string lines = testing_support::kBalanceColumns + "\n" +
+                            testing_support::BalanceRow(0, "user 0", 500, 0) + "\n" +
+                            testing_support::BalanceRow(6, "user 6", 500, 60) + "\n" +
+                            "2 of 3 balances would be put back, 0 already back; 1 kept, changed "
+                            "since\n";
   const std::string kept =
       "talquil: record 3 (user 3): its balance is 777, not the 500 the pass left: kept\n";
   for (const auto& args : {std::vector<std::string>{"--dry-run", "--undo", journal},
                            std::vector<std::string>{"--undo", journal, "-n"}}) {
     const auto preview = RunHeadless(args, "/");
     EXPECT_EQ(preview.status, 1) << args[0];
-    EXPECT_EQ(preview.out, lines) << args[0];
+    EXPECT_TRUE(preview.out.starts_with("Preview of the undo, nothing is written: the pass of "))
+        << preview.out;
+    EXPECT_TRUE(preview.out.ends_with("; records counted from 0\n" + lines)) << preview.out;
     EXPECT_EQ(preview.err, kept) << args[0];
     EXPECT_EQ(board.UserFile(), changed) << args[0];
     const auto after = ModificationTime(board.UserFilePath());
@@ -207,12 +225,18 @@ TEST(CommandLineProgramTest, TheUndoPreviewedListsWhatTheUndoThenPutsBack) {
   }
   // A read-only user file is previewed as any other: the preview opens it for reading alone.
   ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
-  EXPECT_EQ(RunHeadless({"-n", "--undo", journal}, "/").out, lines);
+  EXPECT_TRUE(RunHeadless({"-n", "--undo", journal}, "/").out.ends_with(lines));
   ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0644), 0);
 
   const auto undo = RunHeadless({"--undo", journal}, "/");
   EXPECT_EQ(undo.status, 1);
-  EXPECT_EQ(undo.out, "2 of 3 balances put back; 1 kept, changed since\n");
+  // The same lines, of what was put back.
+  EXPECT_TRUE(undo.out.starts_with("Undo of the pass of ")) << undo.out;
+  EXPECT_TRUE(undo.out.ends_with(testing_support::BalanceRow(0, "user 0", 500, 0) + "\n" +
+                                 testing_support::BalanceRow(6, "user 6", 500, 60) + "\n" +
+                                 "2 of 3 balances put back, 0 already back; 1 kept, changed "
+                                 "since\n"))
+      << undo.out;
   EXPECT_EQ(undo.err, kept);
   auto want = board.Original();
   testing_support::PutPoints(want, 3 * kRecordBytes, 777);

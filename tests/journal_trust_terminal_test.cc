@@ -119,7 +119,9 @@ TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
         ASSERT_EQ(chown(board.UserFilePath().c_str(), kNobody, kNobody), 0);
         const auto owners = RunHeadless({"--undo", journal}, board.path());
         EXPECT_EQ(owners.status, 1) << c.what << ": " << owners.err;  // record 0 is Gwen's
-        EXPECT_EQ(owners.out, "1 of 2 balances put back; 1 kept, changed since\n") << c.what;
+        EXPECT_EQ(testing_support::LastLine(owners.out),
+                  "1 of 2 balances put back, 0 already back; 1 kept, changed since")
+            << c.what;
         ASSERT_EQ(chown(journal.c_str(), 0, 0), 0);
         ASSERT_EQ(chown(board.UserFilePath().c_str(), 0, 0), 0);
         WriteBytes(board.UserFilePath(), bytes);
@@ -332,7 +334,9 @@ TEST(JournalTrustTest, TheUndoSumsUpAtEveryEndingAndAClosedOutputIsAFailure) {
   WriteBytes(board.UserFilePath(), bytes);
   const auto undo = RunHeadless({"--undo", journal}, "/");
   EXPECT_EQ(undo.status, 100);
-  EXPECT_TRUE(undo.out.starts_with("3 of 3 balances put back\nRuntime error 100")) << undo.out;
+  EXPECT_NE(undo.out.find("\n3 of 3 balances put back, 0 already back\nRuntime error 100"),
+            std::string::npos)
+      << undo.out;
 
   WriteBytes(board.UserFilePath(), board.Original());
   StartOptions closed;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,13 +43,11 @@ TEST(PreviewTest, TheFlagIsShownEscapedAndOneThatNamesNoLetterIsTold) {
     std::string last;  // the last line
     std::string told;
   } cases[] = {
-      {"Z", "2 of 4 users have flag Z: 2 would change, 0 have 500 already; nothing was written\n",
-       ""},
+      {"Z", "2 of 4 users have flag Z: 2 would change, 0 have 500 already\n", ""},
       {"\033]2;owned\007",
-       "0 of 4 users have flag \\033]2;owned\\a: 0 would change, 0 have 500 already; nothing was "
-       "written\n",
+       "0 of 4 users have flag \\033]2;owned\\a: 0 would change, 0 have 500 already\n",
        "talquil: the flag \"\\033]2;owned\\a\" names no letter flag (A to Z): nobody has it\n"},
-      {"5", "0 of 4 users have flag 5: 0 would change, 0 have 500 already; nothing was written\n",
+      {"5", "0 of 4 users have flag 5: 0 would change, 0 have 500 already\n",
        "talquil: the flag \"5\" names no letter flag (A to Z): nobody has it\n"},
   };
   for (const Case& c : cases) {
@@ -77,6 +77,51 @@ TEST(PreviewTest, APreviewAndAnUndoNeverPause) {
   EXPECT_EQ(pauses({"-n", board.DataPath(), "Z", "500"}), 0u);
   EXPECT_EQ(pauses({"-n", "--undo", journal}), 0u);
   EXPECT_EQ(pauses({"--undo", journal}), 0u);
+}
+
+// The display columns a line of UTF-8 takes.
+std::size_t Columns(const std::string& line) {
+  std::size_t columns = 0;
+  for (const char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return columns;
+}
+
+// Whatever the names hold (blanks and digits, 35 characters, more, bytes that would drive a
+// terminal), the preview can be checked by eye: a line that names the file, the flag and the
+// points, the columns' names, one line a flagged user with its balances in the same columns,
+// and a summing-up line that fits an 80-column terminal.
+TEST(PreviewTest, ItsLinesLineUpForAnyName) {
+  Board board({{"Ada Quill 1", 120, {{kZ, 1}}},
+               {"Bram Ledger", 7, {}},
+               {std::string(35, 'W'), -32768, {{kZ, 1}}},
+               {std::string(36, 'L') + "ong", 5, {{kZ, 1}}},
+               {"Eve \033[2J\x9b", 32767, {{kZ, 1}}},
+               {"", 0, {{kZ, 1}}}});
+  const auto result = RunHeadless({"-n", board.DataPath(), "Z", "-32768"}, "/");
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream in(result.out);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 8u) << result.out;
+  EXPECT_EQ(lines[0], "Preview, nothing is written: flag Z, -32768 file points, on " +
+                          board.UserFilePath() + "; records counted from 0");
+  EXPECT_EQ(lines[1], testing_support::kBalanceColumns);
+  const std::vector<std::string> want = {
+      testing_support::BalanceRow(0, "Ada Quill 1", 120, -32768),
+      testing_support::BalanceRow(2, std::string(35, 'W'), -32768, -32768),
+      testing_support::BalanceRow(3, std::string(34, 'L') + "~", 5, -32768),
+      // The name's bytes as their glyphs (ESC is an arrow): nine columns, none a control.
+      "      4  Eve \xe2\x86\x90[2J\xc2\xa2" + std::string(29, ' ') + "32767 -> -32768",
+      testing_support::BalanceRow(5, "", 0, -32768),
+  };
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const std::string& line = lines[2 + k];
+    EXPECT_EQ(Columns(line), 62u) << line;
+    EXPECT_EQ(line, want[k]);
+    EXPECT_EQ(line.find('\033'), std::string::npos);
+  }
+  EXPECT_EQ(lines[7], "5 of 6 users have flag Z: 4 would change, 1 has -32768 already");
+  EXPECT_LT(Columns(lines[7]), 80u);
 }
 
 }  // namespace

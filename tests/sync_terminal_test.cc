@@ -43,7 +43,7 @@ RunResult UnderStrace(const std::vector<std::string>& args, const Board& board,
                       std::vector<std::string> strace_args) {
   StartOptions options;
   options.launcher = "/usr/bin/strace";
-  options.launcher_args = {"-y", "-s", "64"};
+  options.launcher_args = {"-y", "-s", "4096"};
   options.launcher_args.insert(options.launcher_args.end(), strace_args.begin(), strace_args.end());
   return RunHeadless(args, board.path(), {}, -1, 60000, options);
 }
@@ -130,7 +130,8 @@ TEST(SyncTest, AFailingSyncIsAFailureOfThePassToldWithTheUserFile) {
     EXPECT_EQ(result.err, "talquil: " + board.UserFilePath() + ": Input/output error\n") << what;
     if (undo) {
       // What was written back is said, and the report under it says that it failed.
-      EXPECT_TRUE(result.out.starts_with("6 of 6 balances put back\nRuntime error 162"))
+      EXPECT_NE(result.out.find("\n6 of 6 balances put back, 0 already back\nRuntime error 162"),
+                std::string::npos)
           << result.out;
     } else {
       const auto bytes = ReadBytes(journal);

@@ -61,6 +61,7 @@ std::vector<int> Numbers(const std::string& text, const std::string& prefix,
   std::vector<int> numbers;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    line.erase(0, line.find_first_not_of(' '));
     if (!line.starts_with(prefix)) continue;
     const std::string rest = line.substr(prefix.size());
     const std::size_t digits = rest.find_first_not_of("0123456789");
@@ -74,6 +75,15 @@ std::vector<int> Numbers(const std::string& text, const std::string& prefix,
 // In a journal: "record 12 793 500 Gwen Oakes".
 std::vector<int> Journaled(const std::string& journal) {
   return Numbers(Text(ReadBytes(journal)), "record ", " ");
+}
+
+// The last row of the screen that begins with `start` and is not blank.
+std::string LastRowWith(const PtySession& s, const std::string& start) {
+  for (int row = 25; row >= 1; --row) {
+    const std::string text = testing_support::Trimmed(s.Row(row));
+    if (!text.empty() && text.starts_with(start)) return text;
+  }
+  return {};
 }
 
 struct timespec ModificationTime(const std::string& path) {
@@ -95,16 +105,26 @@ TEST(PreviewTest, ItsLinesAreTheRecordsThePassThenRewrites) {
   const auto after = ModificationTime(board.UserFilePath());
   EXPECT_TRUE(after.tv_sec == mtime.tv_sec && after.tv_nsec == mtime.tv_nsec);
   std::istringstream lines(preview.out);
+  std::string head;
+  std::string columns;
   std::string first;
+  std::getline(lines, head);
+  std::getline(lines, columns);
   std::getline(lines, first);
-  EXPECT_EQ(first, "0  user 0  -40 -> 500");
-  EXPECT_NE(preview.out.find("\n3  user 3  500 -> 500\n"), std::string::npos) << preview.out;
-  EXPECT_NE(preview.out.find("\n6  Gwen \xe2\x86\x90]2;X\xe2\x80\xa2\xc2\xa2  2 -> 500\n"),
+  EXPECT_EQ(head, "Preview, nothing is written: flag Z, 500 file points, on " +
+                      board.UserFilePath() + "; records counted from 0");
+  EXPECT_EQ(columns, testing_support::kBalanceColumns);
+  EXPECT_EQ(first, testing_support::BalanceRow(0, "user 0", -40, 500));
+  EXPECT_NE(preview.out.find("\n" + testing_support::BalanceRow(3, "user 3", 500, 500) + "\n"),
             std::string::npos)
-      << "the name's bytes as their glyphs, none of them a control: " << preview.out;
-  EXPECT_TRUE(preview.out.ends_with(
-      "\n7 of 20 users have flag Z: 6 would change, 1 has 500 already; nothing was written\n"))
       << preview.out;
+  // The name's bytes as their glyphs, none of them a control, in the name's 35 columns.
+  EXPECT_NE(preview.out.find("\n      6  Gwen \xe2\x86\x90]2;X\xe2\x80\xa2\xc2\xa2" +
+                             std::string(23, ' ') + "       2 ->    500\n"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_EQ(testing_support::LastLine(preview.out),
+            "7 of 20 users have flag Z: 6 would change, 1 has 500 already");
   // -n is the same; and so is a preview with the settings from tallyq.cfg.
   board.WriteSettings(board.DataPath(), "Z", "500");
   EXPECT_EQ(RunHeadless({"-n"}, board.path()).out, preview.out);
@@ -114,6 +134,7 @@ TEST(PreviewTest, ItsLinesAreTheRecordsThePassThenRewrites) {
   EXPECT_EQ(pass.WaitExit().status, 0);
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
   EXPECT_EQ(Journaled(journal), Numbers(preview.out, "", "  "));
+  EXPECT_EQ(Journaled(journal).size(), 7u);
 }
 
 // A preview on a terminal takes no screen: its lines are plain text, with no escape sequence.
@@ -126,7 +147,7 @@ TEST(PreviewTest, OnATerminalItWritesPlainLinesOnly) {
   PtySession s({"--dry-run", board.DataPath(), "Z", "500"}, board.path(), options);
   EXPECT_EQ(s.WaitExit().status, 0);
   EXPECT_EQ(s.raw().find('\033'), std::string::npos) << s.raw();
-  EXPECT_EQ(s.Row(1), "0  user 0  -40 -> 500");
+  EXPECT_EQ(LastRowWith(s, "      0  "), testing_support::BalanceRow(0, "user 0", -40, 500));
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
@@ -138,7 +159,11 @@ TEST(PreviewTest, FailuresEndAsAPassDoes) {
   WriteBytes(board.UserFilePath(), bytes);
   const auto result = RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path());
   EXPECT_EQ(result.status, 100);
-  EXPECT_TRUE(result.out.starts_with("0  user 0  -40 -> 5\n3  user 3  500 -> 5\nRuntime error 100"))
+  EXPECT_NE(
+      result.out.find(testing_support::kBalanceColumns + "\n" +
+                      testing_support::BalanceRow(0, "user 0", -40, 5) + "\n" +
+                      testing_support::BalanceRow(3, "user 3", 500, 5) + "\nRuntime error 100"),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(result.err,
             "talquil: " + board.UserFilePath() + ": the file ends in a partial record\n");
@@ -169,13 +194,19 @@ TEST(UndoTest, APassAndItsUndoLeaveTheFileAsItWas) {
   EXPECT_TRUE(text.ends_with("\nended 0\n")) << text;
   const auto undo = RunHeadless({"--undo", journal}, "/");
   EXPECT_EQ(undo.status, 0) << undo.err;
-  EXPECT_EQ(undo.out, "10 of 10 balances put back\n");
+  EXPECT_TRUE(undo.out.starts_with("Undo of the pass of 20")) << undo.out;
+  EXPECT_NE(undo.out.find(", flag Z, -7 file points, on " + board.UserFilePath() +
+                          "; records counted from 0\n" + testing_support::kBalanceColumns + "\n" +
+                          testing_support::BalanceRow(0, "user 0", -7, -40) + "\n"),
+            std::string::npos)
+      << undo.out;
+  EXPECT_EQ(testing_support::LastLine(undo.out), "10 of 10 balances put back, 0 already back");
   EXPECT_EQ(undo.err, "");
   EXPECT_EQ(board.UserFile(), board.Original());
-  // Undone twice: every balance holds its old value already, and counts as put back.
+  // Undone twice: every balance holds its old value already, and is counted apart.
   const auto again = RunHeadless({"--undo", journal}, "/");
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.out, "10 of 10 balances put back\n");
+  EXPECT_EQ(testing_support::LastLine(again.out), "0 of 10 balances put back, 10 already back");
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
@@ -200,7 +231,9 @@ TEST(UndoTest, RecordsTheBoardChangedSinceAreKeptAndTold) {
   WriteBytes(board.UserFilePath(), bytes);
   const auto undo = RunHeadless({"--undo", journal}, board.path());
   EXPECT_EQ(undo.status, 1);
-  EXPECT_EQ(undo.out, "7 of 10 balances put back; 3 kept, changed since\n");
+  EXPECT_EQ(testing_support::LastLine(undo.out),
+            "6 of 10 balances put back, 0 already back, 1 not changed by the pass; 3 kept, "
+            "changed since");
   EXPECT_EQ(undo.err,
             "talquil: record 9 (user 9): its balance is 600, not the 500 the pass left: kept\n"
             "talquil: record 12 (user 12): its balance is -1, not the 500 the pass left: kept\n"
@@ -223,7 +256,9 @@ TEST(UndoTest, RecordsNoLongerInTheFileAreKeptAndTold) {
   WriteBytes(board.UserFilePath(), bytes);
   const auto undo = RunHeadless({"--undo", journal}, board.path());
   EXPECT_EQ(undo.status, 1);
-  EXPECT_EQ(undo.out, "7 of 10 balances put back; 3 kept, changed since\n");
+  EXPECT_EQ(testing_support::LastLine(undo.out),
+            "6 of 10 balances put back, 0 already back, 1 not changed by the pass; 3 kept, "
+            "changed since");
   EXPECT_EQ(undo.err,
             "talquil: record 21 (user 21): the user file no longer holds it: kept\n"
             "talquil: record 24 (user 24): the user file no longer holds it: kept\n"
@@ -389,7 +424,10 @@ TEST(UndoTest, OnATerminalItWritesPlainLinesOnly) {
   PtySession s({"--undo", journal}, board.path(), options);
   EXPECT_EQ(s.WaitExit().status, 0);
   EXPECT_EQ(s.raw().find('\033'), std::string::npos) << s.raw();
-  EXPECT_EQ(s.Row(1), "3 of 3 balances put back");
+  EXPECT_TRUE(s.Row(1).starts_with("Undo of the pass of ")) << s.Dump();
+  EXPECT_EQ(LastRowWith(s, ""),
+            "2 of 3 balances put back, 0 already back, 1 not changed by the pass")
+      << s.Dump();
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
@@ -500,6 +538,89 @@ TEST(UndoTest, TheJournalIsWrittenThroughAndStartsAtThePassesTime) {
   const std::time_t when = timegm(&started);
   EXPECT_GE(when, before - 1) << text.substr(at + 9, 20);
   EXPECT_LE(when, after + 1) << text.substr(at + 9, 20);
+}
+
+// The undo's preview counts as the undo then does: what it puts back, what is back already,
+// what the pass had not changed and what it keeps; a second undo changes nothing and says so.
+TEST(UndoTest, ThePreviewOfAnUndoCountsAsTheUndoThenDoes) {
+  Board board(Users(30));
+  const std::string journal = HeadlessPassWithAJournal(board);
+  auto bytes = board.UserFile();
+  testing_support::PutPoints(bytes, 9 * kRecordBytes, 600);           // changed since
+  testing_support::PutPoints(bytes, 12 * kRecordBytes, 12 * 7 - 40);  // put back by hand
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto preview = RunHeadless({"-n", "--undo", journal}, "/");
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  const std::string counts =
+      " put back, 1 already back, 1 not changed by the pass; 1 kept, changed since";
+  EXPECT_EQ(testing_support::LastLine(preview.out), "7 of 10 balances would be" + counts);
+  EXPECT_EQ(testing_support::LastLine(undo.out), "7 of 10 balances" + counts);
+  EXPECT_EQ(preview.status, undo.status);
+  EXPECT_EQ(Numbers(preview.out, "", "  "), Numbers(undo.out, "", "  "))
+      << "the same records listed";
+  EXPECT_EQ(Numbers(undo.out, "", "  ").size(), 7u);
+  const auto again = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(testing_support::LastLine(again.out),
+            "0 of 10 balances put back, 8 already back, 1 not changed by the pass; 1 kept, "
+            "changed since");
+}
+
+// A journal only where a pass ran: a pass refused before its first record (no user file, a
+// read-only one, a device) makes none, so that the corrected command can be run at once; one
+// that fails after it rewrote a record keeps its journal, which takes that record back.
+TEST(UndoTest, AJournalOnlyWhereAPassRan) {
+  Board board(Users(12));
+  const std::string journal = board.File("pass.jnl");
+  testing_support::TempDir device;
+  ASSERT_EQ(symlink("/dev/zero", device.File("user.lst").c_str()), 0);
+  testing_support::TempDir read_only;
+  WriteBytes(read_only.File("user.lst"), board.Original());
+  ASSERT_EQ(chmod(read_only.File("user.lst").c_str(), 0444), 0);
+  const struct Case {
+    std::string data_path;
+    int status;
+  } refused[] = {{board.path(), 2},  // the final separator forgotten
+                 {read_only.path() + "/", 5},
+                 {device.path() + "/", 5}};
+  for (const Case& c : refused) {
+    const auto result = RunHeadless({"--journal", journal, c.data_path, "Z", "500"}, "/");
+    EXPECT_EQ(result.status, c.status) << c.data_path;
+    EXPECT_NE(access(journal.c_str(), F_OK), 0) << c.data_path << ": no journal";
+  }
+  // A partial record at the end: the records before it rewritten, the journal kept.
+  auto bytes = board.Original();
+  bytes.resize(bytes.size() - 7);
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto cut = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/");
+  EXPECT_EQ(cut.status, 100);
+  EXPECT_TRUE(Text(ReadBytes(journal)).ends_with("\nended 100\n"));
+  EXPECT_EQ(RunHeadless({"--undo", journal}, "/").status, 100) << "the undo meets the cut too";
+  EXPECT_EQ(board.UserFile(), bytes);
+}
+
+// A journaled pass on a terminal says, once the terminal is given back, where its journal is,
+// how many records it holds and the command that takes the pass back; from cron a good pass
+// stays quiet.
+TEST(UndoTest, AJournaledPassOnATerminalConfirmsItsJournal) {
+  Board board(Users(12));
+  const std::string journal = board.File("pass.jnl");
+  PtySession pass({board.DataPath(), "Z", "500", "--journal", journal}, board.path(), 200, 25);
+  EXPECT_EQ(pass.WaitExit().status, 0);
+  EXPECT_NE(
+      pass.Dump().find("talquil: the journal " + journal + " holds 4 records; talquil --undo " +
+                       journal + " takes the pass back"),
+      std::string::npos)
+      << pass.Dump();
+  const std::string other = board.File("it's here.jnl");
+  const auto headless = RunHeadless({"--journal", other, board.DataPath(), "Z", "7"}, "/");
+  EXPECT_EQ(headless.status, 0);
+  EXPECT_EQ(headless.err, "");
+  PtySession quoted({board.DataPath(), "Z", "9", "--journal", board.File("b c.jnl")}, board.path(),
+                    200, 25);
+  EXPECT_EQ(quoted.WaitExit().status, 0);
+  EXPECT_NE(quoted.Dump().find("talquil --undo '" + board.File("b c.jnl") + "' takes"),
+            std::string::npos)
+      << "a name that can be pasted as it is: " << quoted.Dump();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/escaped.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
@@ -60,7 +61,7 @@ void PointsGrant::KeepJournal(std::string journal_name) {
   journal_name_ = std::move(journal_name);
 }
 
-void PointsGrant::MakeJournal(const std::string& name) {
+void PointsGrant::Opened(const std::string& name) {
   if (journal_name_.empty()) return;
   // The journal holds names and balances: no other account may read or write it where it
   // may not read or write the user file. Its owner, who will undo the pass, always may.
@@ -94,6 +95,26 @@ void PointsGrant::End(int status) {
   journal_.End(status);
 }
 
+std::string PointsGrant::JournalNote() const {
+  // The command as it can be pasted: a name with anything but the usual characters quoted.
+  const std::string name = console::Escaped(journal_name_);
+  std::string usual = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=@%+,-";
+  if (!host::kPosixPaths) usual += '\\';
+  const bool plain = name.find_first_not_of(usual) == std::string::npos;
+  std::string quoted = name;
+  if (!plain && host::kPosixPaths) {
+    quoted = "'";
+    for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+  } else if (!plain) {
+    quoted = "\"" + name + "\"";
+  }
+  const int records = journal_.records();
+  return "the journal " + name + " holds " + std::to_string(records) +
+         (records == 1 ? " record" : " records") + "; talquil --undo " + quoted +
+         " takes the pass back";
+}
+
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
                 host::File& file, const std::string& journal_name) {
   PointsGrant grant(flag_text, points);
@@ -103,7 +124,6 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   options.not_found_hint = SeparatorHint(data_path);
   // However the pass ends, its journal says so in its last line, before the report.
   try {
-    grant.MakeJournal(UserFileName(data_path));
     RunWalk(UserFileName(data_path), file, grant, options);
   } catch (const host::Ending& ending) {
     grant.End(ending.status);
@@ -113,6 +133,9 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
     throw;
   }
   grant.End(0);
+  // On a terminal the sysop hears where the journal is and how to use it; from cron a good
+  // pass stays quiet.
+  if (!journal_name.empty() && console::ScreenShown()) console::Tell(grant.JournalNote());
   return 0;
 }
 

@@ -25,8 +25,9 @@ class PointsGrant final : public RecordStep {
   void KeepJournal(std::string journal_name);
   /// The status panel's heading and labels, before the first record.
   void ShowLabels() const;
-  /// Makes the journal of a pass over the user file `name`, where one is kept.
-  void MakeJournal(const std::string& name);
+  /// Makes the journal, where one is kept, once the user file `name` is open and sound: a pass
+  /// refused before it (no such file, a folder, a device, read-only) makes none.
+  void Opened(const std::string& name) override;
   bool Consider(std::int64_t n, const UserRecord& record) override;
   RecordChangeResult Change(std::int64_t n, UserRecord& record) override;
   /// Tells a flag that names no flag, where nobody sees the screen.
@@ -34,6 +35,8 @@ class PointsGrant final : public RecordStep {
   /// The journal's last line, for a pass that ends with `status`; nothing without a journal.
   /// Nothing in it can end the program.
   void End(int status);
+  /// The told line that names the journal, what it holds and the command that undoes the pass.
+  std::string JournalNote() const;
   /// False when `flag_text` names no letter flag: then nobody is granted anything.
   bool NamesAFlag() const { return rule_.NamesAFlag(); }
 

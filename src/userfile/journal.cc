@@ -285,6 +285,7 @@ host::IoResult JournalWriter::Write(const JournalEntry& entry) {
   const host::IoResult result = file_.WriteAll(line, stored);
   if (result.ok()) {
     any_record_ = true;
+    ++records_;
   } else if (stored > 0) {
     cut_ = true;
   }

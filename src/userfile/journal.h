@@ -108,10 +108,13 @@ class JournalWriter {
   /// wrote any record's line is removed instead: it has nothing to put back, and its name is
   /// free for the pass tried again. A failure has nowhere to go, so none is given.
   void End(int status);
+  /// How many records' lines were written whole.
+  int records() const { return records_; }
 
  private:
   host::HostFile file_;
   std::string name_;
+  int records_ = 0;
   bool any_record_ = false;
   bool cut_ = false;  // the last write stored only part of its line
 };

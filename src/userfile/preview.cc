@@ -14,6 +14,7 @@
 #include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
+#include "userfile/balance_lines.h"
 #include "userfile/pass_rule.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
@@ -29,19 +30,25 @@ class Preview final : public RecordStep {
  public:
   Preview(std::string_view flag_text, std::int16_t points) : rule_(flag_text, points) {}
 
+  void Opened(const std::string& name) override {
+    held_.append("Preview, nothing is written: flag ")
+        .append(console::Escaped(rule_.flag_text()))
+        .append(", ")
+        .append(std::to_string(rule_.points()))
+        .append(" file points, on ")
+        .append(console::Escaped(host::FullPath(name)))
+        .append("; records counted from 0")
+        .append(host::kPlainLineEnd)
+        .append(BalanceColumns())
+        .append(host::kPlainLineEnd);
+  }
   bool Consider(std::int64_t n, const UserRecord& record) override {
     ++users_;
     if (!rule_.Picks(record)) return false;
     ++flagged_;
     const std::int16_t balance = record.FilePoints();
     if (balance != rule_.points()) ++changing_;
-    held_.append(std::to_string(n))
-        .append("  ")
-        .append(console::PlainTextOf(record.Name()))
-        .append("  ")
-        .append(std::to_string(balance))
-        .append(" -> ")
-        .append(std::to_string(rule_.points()))
+    held_.append(BalanceLine(n, console::PlainTextOf(record.Name()), balance, rule_.points()))
         .append(host::kPlainLineEnd);
     if (held_.size() >= kBlock) WriteHeld();
     return false;
@@ -62,7 +69,7 @@ class Preview final : public RecordStep {
         .append(std::to_string(same))
         .append(same == 1 ? " has " : " have ")
         .append(std::to_string(rule_.points()))
-        .append(" already; nothing was written")
+        .append(" already")
         .append(host::kPlainLineEnd);
     WriteHeld();
     if (!rule_.NamesAFlag()) console::Tell(rule_.NoLetterFlag("nobody has it"));

@@ -10,10 +10,11 @@
 namespace userfile {
 
 /// Reads the user file `data_path` + "user.lst", kept in `file`, without writing, locking or
-/// pausing, and writes on standard output, for each user whose flag `flag_text` is set, the
-/// record's number (from 0), the name, the balance now and the balance after ("12  Gwen Oakes
-/// 793 -> 500"), then "4 of 13 users have flag Z: 3 would change, 1 has 500 already; nothing
-/// was written". Returns 0; failures end the program as a pass's do.
+/// pausing, and writes on standard output a line that names the user file, the flag and the
+/// points, the row of the columns' names, then for each user whose flag `flag_text` is set a
+/// line of columns (see BalanceLine): the record's number (from 0), the name, the balance now
+/// and the balance after; then "4 of 13 users have flag Z: 3 would change, 1 has 500
+/// already". Returns 0; failures end the program as a pass's do.
 int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
                   host::File& file);
 

@@ -17,6 +17,7 @@
 #include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
+#include "userfile/balance_lines.h"
 #include "userfile/journal.h"
 #include "userfile/pass_rule.h"
 #include "userfile/user_file.h"
@@ -124,7 +125,7 @@ void CheckItNamesAUserFile(const std::string& journal_name, const std::string& u
 
 // What the undo does with a journaled record as it finds it.
 struct Verdict {
-  enum Kind { kPutBack, kAlreadyBack, kKept } kind;
+  enum Kind { kPutBack, kAlreadyBack, kNotChangedByThePass, kKept } kind;
   std::string why;  // for kKept
 };
 
@@ -137,7 +138,12 @@ Verdict Judge(const JournalEntry& entry, const UserRecord& record, bool maybe_cu
     return {Verdict::kKept, "its name is now " + console::PlainTextOf(record.Name()) +
                                 ", not the one the pass saw"};
   }
-  // A pass killed between a record's journal line and its rewrite left it so.
+  // The pass journaled and rewrote a balance that was its points already.
+  if (entry.old_balance == entry.new_balance && balance == entry.old_balance) {
+    return {Verdict::kNotChangedByThePass, {}};
+  }
+  // A pass killed between a record's journal line and its rewrite left it so, or an undo
+  // before this one.
   if (balance == entry.old_balance) return {Verdict::kAlreadyBack, {}};
   if (balance != entry.new_balance) {
     return {Verdict::kKept, "its balance is " + std::to_string(balance) + ", not the " +
@@ -151,7 +157,29 @@ class Undo final : public RecordStep {
   /// With `preview`, nothing is rewritten: each record is judged as it is read, and a line
   /// says what would be put back.
   Undo(ReadJournal journal, bool preview)
-      : preview_(preview), entries_(std::move(journal.entries)), maybe_cut_(journal.maybe_cut) {}
+      : preview_(preview),
+        header_(std::move(journal.header)),
+        entries_(std::move(journal.entries)),
+        maybe_cut_(journal.maybe_cut) {}
+
+  /// Says which user file is changed, and by which pass, before any record is.
+  void Opened(const std::string& name) override {
+    std::string head = preview_ ? "Preview of the undo, nothing is written: the pass of "
+                                : "Undo of the pass of ";
+    head.append(console::Escaped(header_.started))
+        .append(", flag ")
+        .append(console::Escaped(header_.flag))
+        .append(", ")
+        .append(std::to_string(header_.points))
+        .append(" file points, on ")
+        .append(console::Escaped(name))
+        .append("; records counted from 0")
+        .append(host::kPlainLineEnd)
+        .append(BalanceColumns())
+        .append(host::kPlainLineEnd);
+    const host::IoResult result = host::WriteStandardOutput(head);
+    if (!result.ok()) ending::CheckIo(result, kUnit, "standard output", result.SystemWords());
+  }
 
   bool Consider(std::int64_t n, const UserRecord& record) override {
     last_read_ = n;
@@ -159,31 +187,14 @@ class Undo final : public RecordStep {
     if (found == entries_.end()) return false;
     if (!preview_) return true;
     const JournalEntry& entry = found->second;
-    const Verdict verdict = Judge(entry, record, n == maybe_cut_);
-    if (verdict.kind == Verdict::kKept) {
-      Kept(entry, verdict.why);
-      return false;
-    }
-    ++put_back_;
-    lines_.append(std::to_string(n))
-        .append("  ")
-        .append(console::PlainTextOf(record.Name()))
-        .append("  ")
-        .append(std::to_string(record.FilePoints()))
-        .append(" -> ")
-        .append(std::to_string(entry.old_balance))
-        .append(host::kPlainLineEnd);
+    Count(n, entry, record, Judge(entry, record, n == maybe_cut_));
     return false;
   }
   RecordChangeResult Change(std::int64_t n, UserRecord& record) override {
     const JournalEntry& entry = entries_.at(n);
     const Verdict verdict = Judge(entry, record, n == maybe_cut_);
-    if (verdict.kind == Verdict::kKept) {
-      Kept(entry, verdict.why);
-      return RecordChangeResult::LeftAsItIs();
-    }
-    ++put_back_;
-    if (verdict.kind == Verdict::kAlreadyBack) return RecordChangeResult::LeftAsItIs();
+    Count(n, entry, record, verdict);
+    if (verdict.kind != Verdict::kPutBack) return RecordChangeResult::LeftAsItIs();
     record.SetFilePoints(entry.old_balance);
     return {};
   }
@@ -208,14 +219,39 @@ class Undo final : public RecordStep {
     } else {
       lines_.append(one ? " balance put back" : " balances put back");
     }
+    lines_.append(", ").append(std::to_string(already_back_)).append(" already back");
+    if (unchanged_ > 0) {
+      lines_.append(", ").append(std::to_string(unchanged_)).append(" not changed by the pass");
+    }
     if (kept_ > 0) lines_.append("; ").append(std::to_string(kept_)).append(" kept, changed since");
-    if (preview_) lines_.append("; nothing was written");
     lines_.append(host::kPlainLineEnd);
     return host::WriteStandardOutput(lines_);
   }
   bool all_back() const { return kept_ == 0; }
 
  private:
+  // Counts what is done with record `n`, and lists it where its balance is put back.
+  void Count(std::int64_t n, const JournalEntry& entry, const UserRecord& record,
+             const Verdict& verdict) {
+    switch (verdict.kind) {
+      case Verdict::kKept:
+        Kept(entry, verdict.why);
+        return;
+      case Verdict::kAlreadyBack:
+        ++already_back_;
+        return;
+      case Verdict::kNotChangedByThePass:
+        ++unchanged_;
+        return;
+      case Verdict::kPutBack:
+        ++put_back_;
+        lines_
+            .append(BalanceLine(n, console::PlainTextOf(record.Name()), record.FilePoints(),
+                                entry.old_balance))
+            .append(host::kPlainLineEnd);
+        return;
+    }
+  }
   void Kept(const JournalEntry& entry, const std::string& why) {
     ++kept_;
     console::Tell("record " + std::to_string(entry.record) + " (" +
@@ -223,10 +259,13 @@ class Undo final : public RecordStep {
   }
 
   bool preview_;
+  JournalHeader header_;
   std::map<std::int64_t, JournalEntry> entries_;
   std::int64_t maybe_cut_;
   std::int64_t last_read_ = -1;
   std::size_t put_back_ = 0;
+  std::size_t already_back_ = 0;
+  std::size_t unchanged_ = 0;
   std::size_t kept_ = 0;
   bool summed_up_ = false;
   // The lines for standard output, written at the end.

@@ -3,6 +3,7 @@
 // configuration mode's prompts and messages, the flag the made-up boards use, and a screen row
 // without its trailing blanks.
 
+#include <cstdio>
 #include <string>
 
 namespace testing_support {
@@ -29,6 +30,24 @@ inline std::string SettingsFileText(const std::string& path, const std::string& 
   return path + "\r\n" + flag + "\r\n" + points +
          "\r\n---------------\r\nLine 1 = Path to data\r\nLine 2 = Flag\r\nLine 3 = File "
          "Points\r\n";
+}
+
+/// A preview's or an undo's line of a balance, for a name of ASCII alone: the record's number
+/// in 7 columns, the name in 35, the balance now and after in 6 each.
+inline std::string BalanceRow(long long record, const std::string& name, int now, int after) {
+  char row[128];
+  std::snprintf(row, sizeof row, "%7lld  %-35s  %6d -> %6d", record, name.c_str(), now, after);
+  return row;
+}
+
+/// The row of the columns' names above those lines.
+inline const std::string kBalanceColumns =
+    " record  name                                    now     after";
+
+/// The last line of `text`, without its line end.
+inline std::string LastLine(std::string text) {
+  if (text.ends_with('\n')) text.pop_back();
+  return text.substr(text.rfind('\n') + 1);
 }
 
 /// `text` without its trailing blanks.
