@@ -212,15 +212,18 @@ void ExpectABreakAfterBgEndsIt(Where where, const char* what,
 }
 
 // Every break signal at work on the pass; the signals take one way, so the waits below try
-// SIGTERM alone.
+// SIGTERM alone. The cases stand in three tests, so that a sanitized build, slow on a loaded
+// machine, runs them side by side, each well within its time.
 TEST(ShellTest, ABreakAfterBgEndsThePassWithoutTheTerminal) {
-  ExpectABreakAfterBgEndsIt(Where::kPass, "the pass",
-                            {{SIGTERM, 200},
-                             {SIGINT, 200},
-                             {SIGHUP, 200},
-                             {SIGTERM, 0},
-                             {SIGTERM, -1},
-                             {SIGTERM, -1, SIGSTOP}});
+  ExpectABreakAfterBgEndsIt(Where::kPass, "the pass", {{SIGTERM, 200}, {SIGINT, 200}});
+}
+
+TEST(ShellTest, AHangUpOrABreakAtOnceAfterBgEndsThePassWithoutTheTerminal) {
+  ExpectABreakAfterBgEndsIt(Where::kPass, "the pass", {{SIGHUP, 200}, {SIGTERM, 0}});
+}
+
+TEST(ShellTest, ABreakThatComesWithTheContinueEndsThePassWithoutTheTerminal) {
+  ExpectABreakAfterBgEndsIt(Where::kPass, "the pass", {{SIGTERM, -1}, {SIGTERM, -1, SIGSTOP}});
 }
 
 TEST(ShellTest, ABreakAfterBgEndsAPromptWithoutTheTerminal) {
