@@ -36,6 +36,8 @@ class AnsiOutput {
   bool Present(const Screen& screen, int terminal_rows);
   /// The terminal's contents are unknown: the next update repaints all.
   void Invalidate() { renderer_.Invalidate(); }
+  /// See Renderer::set_on_black.
+  void DrawOnBlack() { renderer_.set_on_black(true); }
   /// Adds `bytes` behind what is held, and sends what the line takes now.
   void Send(std::string_view bytes);
   /// Sends what the line takes now; true while bytes stay held.

@@ -57,10 +57,10 @@ void AppendCsi(int n, char final, std::string& out) {
 
 }  // namespace
 
-std::string SgrOf(Attr attr, std::optional<Attr> was) {
+std::string SgrOf(Attr attr, std::optional<Attr> was, bool on_black) {
   const int k = attr.foreground & 0x0F;
   std::string s = "\x1b[";
-  if (!was) s += "0;";
+  if (!was) s += on_black ? "0;40;" : "0;";
   if (!was || was->foreground != attr.foreground) {
     s += std::to_string((k < 8 ? 30 : 90) + kAnsiHue[k % 8]) + ";";
   }
@@ -114,7 +114,8 @@ bool Renderer::EraseRestOfRow(int x, int y, int blank_from, int last_shown, std:
   // be more than the erase's three bytes.
   if (x < blank_from || last_shown - x + 1 <= 3) return false;
   MoveTo(x, y, out);
-  // The erased cells take the terminal's own background, which is the only one used.
+  // The erased cells take the background in use: the terminal's own, or the black of every
+  // SGR sent.
   out += "\x1b[K";
   for (int c = x; c < columns_; ++c) Shown(c, y) = Cell{};
   return true;
@@ -124,7 +125,8 @@ void Renderer::StartOver(const Screen& screen, std::string& out) {
   columns_ = screen.columns();
   rows_ = screen.rows();
   shown_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), Cell{});
-  out += "\x1b[0m\x1b[H\x1b[2J";
+  // On black, the clear takes the black it selects first, as every erase after it does.
+  out += on_black_ ? "\x1b[0;40m\x1b[H\x1b[2J" : "\x1b[0m\x1b[H\x1b[2J";
   sgr_.reset();
   x_ = 0;
   y_ = 0;
@@ -245,7 +247,7 @@ void Renderer::WriteMove(const Move& move, int x, int y, std::string& out) {
 
 void Renderer::Put(const Cell& cell, std::string& out) {
   if (!LooksBlank(cell) && sgr_ != cell.attr) {
-    out += SgrOf(cell.attr, sgr_);
+    out += SgrOf(cell.attr, sgr_, on_black_);
     sgr_ = cell.attr;
   }
   if (LooksBlank(cell)) {

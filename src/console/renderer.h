@@ -15,9 +15,9 @@ namespace console {
 
 /// The SGR sequence that selects `attr` on a terminal showing `was`: PC color k as foreground
 /// (k < 8 ? 30 : 90) + the ANSI index of its hue, and blink on (5) or off (25) where it
-/// changes. With `was` unknown, everything is set afresh (0). The background is left as the
-/// terminal has it.
-std::string SgrOf(Attr attr, std::optional<Attr> was = std::nullopt);
+/// changes. With `was` unknown, everything is set afresh (0), and the background with it: the
+/// PC's black (40) where `on_black`, else left as the terminal has it.
+std::string SgrOf(Attr attr, std::optional<Attr> was = std::nullopt, bool on_black = false);
 
 class Renderer {
  public:
@@ -40,6 +40,14 @@ class Renderer {
   /// screen's last row scroll the terminal as the screen scrolls. When it does not (a screen
   /// clipped to fewer rows than the terminal has), scrolled rows are sent again instead.
   void set_scrolls_with_terminal(bool scrolls) { scrolls_with_terminal_ = scrolls; }
+  /// Draws the screen on the PC's black, as the board's own screen shows it, rather than on
+  /// the terminal's own background: for a light terminal, where the PC's bright colours would
+  /// hardly show. Cleared and erased cells take the black too. Takes effect from the next
+  /// update, which paints all.
+  void set_on_black(bool on_black) {
+    on_black_ = on_black;
+    known_ = false;
+  }
 
  private:
   void StartOver(const Screen& screen, std::string& out);
@@ -79,6 +87,7 @@ class Renderer {
 
   Charset charset_;
   bool scrolls_with_terminal_ = true;
+  bool on_black_ = false;
   bool known_ = false;
   int columns_ = 0;
   int rows_ = 0;

@@ -65,6 +65,9 @@ class PosixTerminal final : public Terminal {
   PosixTerminal(int fd, const termios& saved, Charset charset)
       : tty_(fd, saved, charset), jobs_(fd) {
     tty_.TakeRawMode();
+    // On a light terminal the PC's bright colours would hardly show on its own background:
+    // the screen is drawn on the PC's black, as the board's own screen shows it.
+    if (tty_.AskLightBackground()) tty_.DrawOnBlack();
   }
   ~PosixTerminal() override { GiveBack(); }
 

@@ -9,9 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "console/background_reply.h"
 #include "console/cp437.h"
 #include "console/terminal.h"
 #include "host/process.h"
@@ -21,6 +26,10 @@ namespace {
 
 // How long one wait for the terminal to drain may last before `stop` is asked again.
 constexpr int kDrainSliceMs = 100;
+// How long a terminal may take to answer the question of its background: a round trip over a
+// slow link. Every terminal answers the device attributes at once, so only one that answers
+// nothing at all waits this long.
+constexpr int kAnswerWaitMs = 500;
 
 }  // namespace
 
@@ -60,6 +69,11 @@ void Tty::Drain(const std::function<bool()>& stop) {
 }
 
 int Tty::ReadByte(int timeout_ms, const std::function<bool()>& interrupted) {
+  if (!typed_ahead_.empty()) {
+    const auto b = static_cast<unsigned char>(typed_ahead_.front());
+    typed_ahead_.erase(0, 1);
+    return b;
+  }
   return host::ReadByteFrom(fd_, timeout_ms, [this, &interrupted] {
     output_.Busy();
     return interrupted();
@@ -67,7 +81,32 @@ int Tty::ReadByte(int timeout_ms, const std::function<bool()>& interrupted) {
 }
 
 void Tty::DiscardInput() {
+  typed_ahead_.clear();
   tcflush(fd_, TCIFLUSH);
+}
+
+bool Tty::AskLightBackground() {
+  const auto deadline = host::Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  std::string_view ask = kAskBackground;
+  while (!ask.empty()) {
+    const long n = line_.WriteSome(ask);
+    if (n < 0) return false;
+    ask.remove_prefix(static_cast<std::size_t>(n));
+    if (ask.empty()) break;
+    if (host::MsUntil(deadline) == 0) return false;
+    line_.AwaitRoom(host::MsUntil(deadline));
+  }
+  std::string answer;
+  BackgroundReply reply;
+  while (!reply.complete) {
+    const int b = host::ReadByteFrom(fd_, host::MsUntil(deadline));
+    if (b < 0) break;  // no answer in time, the line gone, or a break
+    answer += static_cast<char>(b);
+    reply = ReadBackgroundReply(answer);
+  }
+  reply = ReadBackgroundReply(answer);
+  typed_ahead_ = std::move(reply.typed);
+  return reply.light.value_or(false);
 }
 
 void Tty::TakeRawMode() {

@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "console/ansi_output.h"
@@ -62,6 +63,12 @@ class Tty {
   int ReadByte(int timeout_ms, const std::function<bool()>& interrupted);
   /// Drops keys typed but not yet read.
   void DiscardInput();
+  /// Asks the terminal the colour of its background (see background_reply.h) and waits for
+  /// its answers, at most a short while: true when it said its background is light. Keys
+  /// typed meanwhile stay for ReadByte; a break ends the wait.
+  bool AskLightBackground();
+  /// Draws the screen on the PC's black from now on.
+  void DrawOnBlack() { output_.DrawOnBlack(); }
 
   /// Raw mode: keys one by one, unechoed and untranslated, Ctrl-C the break key. The modes to
   /// give back are the ones the terminal has when it is first taken.
@@ -80,6 +87,8 @@ class Tty {
   KeyReader keys_;
   int rows_ = TerminalSize{}.rows;
   bool raw_taken_ = false;
+  // Keys typed while the terminal was asked its background, before any was read.
+  std::string typed_ahead_;
 };
 
 }  // namespace console

@@ -34,12 +34,17 @@ ShownCell Emulator::Cell(int column, int row) const {
     text += Utf8(cell.chars[i]);
   }
   shown.text = text.empty() ? std::string(1, ' ') : std::move(text);
+  // ANSI counts red as hue 1 and the PC blue; the swap is its own inverse.
+  static constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) &&
       cell.fg.indexed.idx < 16) {
-    // ANSI counts red as hue 1 and the PC blue; the swap is its own inverse.
-    static constexpr int kHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int ansi = cell.fg.indexed.idx;
     shown.foreground = (ansi & 8) | kHue[ansi & 7];
+  }
+  if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+      cell.bg.indexed.idx < 16) {
+    const int ansi = cell.bg.indexed.idx;
+    shown.background = (ansi & 8) | kHue[ansi & 7];
   }
   shown.blink = cell.attrs.blink != 0;
   return shown;

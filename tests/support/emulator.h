@@ -16,6 +16,7 @@ namespace testing_support {
 struct ShownCell {
   std::string text;     // the glyph as UTF-8, " " for an empty cell
   int foreground = -1;  // as a PC color number 0-15, or -1 for the terminal's default
+  int background = -1;  // likewise
   bool blink = false;
 };
 

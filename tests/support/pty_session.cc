@@ -208,6 +208,8 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   close(job_pipe[0]);
   out_ = out_pipe[0];
   slave_name_ = ptsname(master_);
+  background_ = options.terminal_background;
+  answers_nothing_ = options.answers_nothing;
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
 }
@@ -244,12 +246,30 @@ void PtySession::Pump(int timeout_ms) {
     if (!got.empty()) {
       raw_ += got;
       screen_.Feed(got);
+      Answer();
     }
     if (!open && status_ >= 0) master_done_ = true;
   }
   if (out_ >= 0 && !Drain(out_, out_text_)) {
     close(out_);
     out_ = -1;
+  }
+}
+
+void PtySession::Answer() {
+  if (answers_nothing_) return;
+  for (;;) {
+    const std::size_t colour = raw_.find("\x1b]11;?\x1b\\", answered_to_);
+    const std::size_t attributes = raw_.find("\x1b[c", answered_to_);
+    const std::size_t next = std::min(colour, attributes);
+    if (next == std::string::npos) break;
+    if (next == colour) {
+      if (!background_.empty()) Send("\x1b]11;" + background_ + "\x1b\\");
+      answered_to_ = colour + 1;
+    } else {
+      Send("\x1b[?62;22c");
+      answered_to_ = attributes + 1;
+    }
   }
 }
 

@@ -37,6 +37,11 @@ struct StartOptions {
   bool ignore_hangup = false;
   /// Started with SIGTSTP ignored, as a parent that means its child never to stop starts it.
   bool ignore_stop = false;
+  /// How the terminal answers a question of its background colour (OSC 11): with this colour
+  /// ("rgb:ffff/ffff/ffff"), or, when empty, not at all. It answers the device attributes
+  /// (ESC [ c) as every terminal does, unless `answers_nothing`.
+  std::string terminal_background;
+  bool answers_nothing = false;
   /// Started as a shell with job control starts a command: in a process group of its own, the
   /// shell staying in the session. Stop signals then stop it, as they do not stop a process
   /// group that no shell watches over.
@@ -145,6 +150,8 @@ class PtySession {
 
  private:
   void Pump(int timeout_ms);
+  // Answers what the program asked of the terminal since the last look.
+  void Answer();
   char State() const;  // the process state letter, or '\0' when it is gone
 
   pid_t pid_ = -1;  // the program, or the shell that started it as a job
@@ -156,6 +163,9 @@ class PtySession {
   std::string slave_name_;
   termios initial_modes_{};
   std::string raw_;
+  std::size_t answered_to_ = 0;  // how much of raw_ was looked at for questions
+  std::string background_;
+  bool answers_nothing_ = false;
   std::string out_text_;
   Emulator screen_;
 };
