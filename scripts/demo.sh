@@ -47,6 +47,7 @@ if [ "$granted" -ne "$flagged" ] || [ "$stray" -ne 0 ]; then
   exit 1
 fi
 echo "$granted of $users users (flag Z) now have 500 file points; every other byte is as before"
-echo "The made-up board is in $board; to watch the pass on a terminal: build/release/talquil $board/ Z 500"
-echo "(13 users pass in a blink; a board of 3,000, which also shows the progress row, to watch:"
-echo " build/release/talquil-sample-users \$(mktemp -d) 3000, then talquil on that folder)"
+echo "The made-up board is in $board; to watch the pass on a terminal:"
+echo "  build/release/talquil $board/ Z 500"
+echo "13 users pass in a blink; to watch a board of 3,000, which also shows the progress row:"
+echo '  board=$(mktemp -d) && build/release/talquil-sample-users "$board" 3000 && build/release/talquil "$board/" Z 500'
