@@ -164,8 +164,8 @@ class Undo final : public RecordStep {
 
   /// Says which user file is changed, and by which pass, before any record is.
   void Opened(const std::string& name) override {
-    std::string head = preview_ ? "Preview of the undo, nothing is written: the pass of "
-                                : "Undo of the pass of ";
+    std::string head =
+        preview_ ? "Preview of the undo, nothing is written: the pass of " : "Undo of the pass of ";
     head.append(console::Escaped(header_.started))
         .append(", flag ")
         .append(console::Escaped(header_.flag))
