@@ -146,7 +146,6 @@ TEST(LargeUserFileTest, RecordsPast2And4GiBAreReadLockedAndRewrittenWhereTheySta
   UserFile file(host);
   file.Bind(path);
   ASSERT_EQ(file.Open(), host::kOk);
-  bool undo_failed = false;
   for (const std::int64_t n : {across_2gib, past_4gib}) {
     const auto before = BytesAt(path, n * kRecord, kRecordBytes);
     ASSERT_EQ(file.SeekRecord(n), host::kOk);
@@ -159,13 +158,12 @@ TEST(LargeUserFileTest, RecordsPast2And4GiBAreReadLockedAndRewrittenWhereTheySta
       // The lock lands on the record itself: while a node holds it, the rewrite is refused.
       NodeHoldingRecord node(path, n * kRecord);
       ASSERT_TRUE(node.locked()) << "record " << n;
-      EXPECT_EQ(file.RewriteRecord(n, testing_support::SetBalance(-321), record, undo_failed),
+      EXPECT_EQ(file.RewriteRecord(n, testing_support::SetBalance(-321), record).result,
                 host::kLockViolation)
           << "record " << n;
       EXPECT_EQ(BytesAt(path, n * kRecord, kRecordBytes), before) << "record " << n;
     }
-    ASSERT_EQ(file.RewriteRecord(n, testing_support::SetBalance(-321), record, undo_failed),
-              host::kOk)
+    ASSERT_EQ(file.RewriteRecord(n, testing_support::SetBalance(-321), record).result, host::kOk)
         << "record " << n;
     auto want = before;
     testing_support::PutPoints(want, 0, -321);

@@ -95,8 +95,7 @@ TEST_F(UserFileTest, ReadsSeeksAndRewritesInPlace) {
   ASSERT_EQ(file.SeekRecord(1), host::kOk);
   ASSERT_EQ(file.ReadRecord(again, ended), host::kOk);
   EXPECT_EQ(again.bytes, r1.bytes) << "seek and read give the record again";
-  bool undo_failed = true;
-  ASSERT_EQ(file.RewriteRecord(1, testing_support::SetBalance(-7), again, undo_failed), host::kOk);
+  ASSERT_EQ(file.RewriteRecord(1, testing_support::SetBalance(-7), again).result, host::kOk);
   EXPECT_EQ(again.FilePoints(), -7) << "the record rewritten is handed back";
   ASSERT_EQ(file.ReadRecord(r0, ended), host::kOk);
   EXPECT_FALSE(ended) << "after a rewrite the position is the next record";
@@ -244,9 +243,7 @@ TEST_F(UserFileTest, SeekPastTheEndIsAllowed) {
   bool ended = false;
   ASSERT_EQ(file.ReadRecord(r, ended), host::kOk);
   EXPECT_TRUE(ended) << "past the end nothing is read";
-  bool undo_failed = false;
-  EXPECT_EQ(file.RewriteRecord(5, testing_support::SetBalance(1), r, undo_failed),
-            host::kPartialRecord)
+  EXPECT_EQ(file.RewriteRecord(5, testing_support::SetBalance(1), r).result, host::kPartialRecord)
       << "nor written";
   EXPECT_EQ(ReadBytes(path), UserFileBytes({{"one", 1, {}}}));
   EXPECT_EQ(file.Close(), host::kOk);
@@ -334,10 +331,10 @@ TEST_F(UserFileTest, ARewriteHoldsTheRecordsLockFromTheReReadToTheLastWrite) {
     file.Bind(path);
     ASSERT_EQ(file.Open(), host::kOk);
     UserRecord record;
-    bool undo_failed = !c.undo_fails;
-    EXPECT_EQ(file.RewriteRecord(1, testing_support::SetBalance(500), record, undo_failed), c.code)
-        << c.what;
-    EXPECT_EQ(undo_failed, c.undo_fails) << c.what;
+    const userfile::RewriteOutcome outcome =
+        file.RewriteRecord(1, testing_support::SetBalance(500), record);
+    EXPECT_EQ(outcome.result, c.code) << c.what;
+    EXPECT_EQ(outcome.undo_failed, c.undo_fails) << c.what;
     EXPECT_EQ(log.calls(), c.calls) << c.what;
     auto want = UserFileBytes(users);
     if (c.code == host::kOk) testing_support::PutPoints(want, testing_support::kRecordBytes, 500);
@@ -363,8 +360,7 @@ TEST_F(UserFileTest, ARecordCutShortBeforeItsRewriteIsNotWritten) {
   ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
   const auto cut_at = static_cast<off_t>(testing_support::kRecordBytes + 1000);
   ASSERT_EQ(truncate(path.c_str(), cut_at), 0);
-  bool undo_failed = false;
-  EXPECT_EQ(file.RewriteRecord(1, testing_support::SetBalance(500), record, undo_failed),
+  EXPECT_EQ(file.RewriteRecord(1, testing_support::SetBalance(500), record).result,
             host::kPartialRecord);
   struct stat facts {};
   ASSERT_EQ(stat(path.c_str(), &facts), 0);

@@ -80,8 +80,7 @@ TEST_F(WindowsFileTest, RecordsAreReadSoughtAndRewrittenInPlace) {
   ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
   ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
   EXPECT_EQ(record.bytes[0], 'b');
-  bool undo_failed = false;
-  ASSERT_EQ(file.RewriteRecord(1, testing_support::SetBalance(-2), record, undo_failed), host::kOk);
+  ASSERT_EQ(file.RewriteRecord(1, testing_support::SetBalance(-2), record).result, host::kOk);
   ASSERT_EQ(file.ReadRecord(record, ended), host::kOk);
   EXPECT_TRUE(ended) << "the rewrite leaves the position after the record";
   Write("tail.lst", std::string(2389, 'a') + "part");
@@ -129,9 +128,7 @@ TEST_F(WindowsFileTest, AUserFileTheBoardHoldsOpenWithSharingIsRewritten) {
   file.Bind(File("user.lst"));
   ASSERT_EQ(file.Open(), host::kOk);
   userfile::UserRecord record;
-  bool undo_failed = false;
-  EXPECT_EQ(file.RewriteRecord(1, testing_support::SetBalance(300), record, undo_failed),
-            host::kOk);
+  EXPECT_EQ(file.RewriteRecord(1, testing_support::SetBalance(300), record).result, host::kOk);
   EXPECT_EQ(file.Close(), host::kOk);
   CloseHandle(board);
   const std::string after = Read("user.lst");

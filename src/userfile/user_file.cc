@@ -107,43 +107,41 @@ IoResult UserFile::SeekRecord(std::int64_t n) {
   return kOk;
 }
 
-IoResult UserFile::RewriteRecord(std::int64_t n, const RecordChange& change, UserRecord& record,
-                                 bool& undo_failed) {
-  undo_failed = false;
-  if (!file_.IsOpen()) return host::kFileNotOpen;
+RewriteOutcome UserFile::RewriteRecord(std::int64_t n, const RecordChange& change,
+                                       UserRecord& record) {
+  if (!file_.IsOpen()) return RewriteOutcome::Of(host::kFileNotOpen);
   const std::int64_t offset = OffsetOf(n);
   constexpr auto kLength = static_cast<std::int64_t>(kRecordSize);
-  if (const IoResult code = file_.Lock(offset, kLength); code != kOk) return code;
-  const IoResult code = RewriteLocked(offset, change, record, undo_failed);
+  if (const IoResult code = file_.Lock(offset, kLength); code != kOk)
+    return RewriteOutcome::Of(code);
+  const RewriteOutcome outcome = RewriteLocked(offset, change, record);
   file_.Unlock(offset, kLength);
-  return code;
+  return outcome;
 }
 
-IoResult UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change,
-                                 UserRecord& record, bool& undo_failed) {
+RewriteOutcome UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change,
+                                       UserRecord& record) {
   std::size_t got = 0;
-  if (const IoResult code = file_.ReadAt(offset, record.bytes, got); code != kOk) return code;
-  if (got < kRecordSize) return host::kPartialRecord;
+  if (const IoResult code = file_.ReadAt(offset, record.bytes, got); code != kOk)
+    return RewriteOutcome::Of(code);
+  if (got < kRecordSize) return RewriteOutcome::Of(host::kPartialRecord);
   const UserRecord as_read = record;
   const RecordChangeResult changed = change(record);
   if (changed.result != kOk || !changed.write) {
     record = as_read;
-    return changed.result;
+    return {changed.result, changed.result != kOk ? changed.file : std::string_view(), false};
   }
   std::size_t stored = 0;
   const IoResult code = file_.WriteAllAt(offset, BytesOf(record), stored);
-  if (code == kOk) return kOk;
+  if (code == kOk) return RewriteOutcome::Of(kOk);
   // A record half rewritten is worse than none: put back what the failed write changed. The bytes
   // below the point where it stopped were stored, so they can be stored again.
   if (stored > 0) {
     std::size_t restored = 0;
     const IoResult undo = file_.WriteAllAt(offset, BytesOf(as_read).substr(0, stored), restored);
-    if (undo != kOk) {
-      undo_failed = true;
-      return undo;
-    }
+    if (undo != kOk) return {undo, {}, true};
   }
-  return code;
+  return RewriteOutcome::Of(code);
 }
 
 IoResult UserFile::CountRecords(std::int64_t& count) {

@@ -30,6 +30,19 @@ struct RecordChangeResult {
   static RecordChangeResult LeftAsItIs() { return {host::kOk, false, {}}; }
 };
 
+/// What came of a rewrite: host::kOk, or the code of what failed; the name of the file it was
+/// about where that is not the user file (the change's own: a journal), else ""; and whether
+/// a write cut short could not be put back either, so that the record may hold part of the
+/// new bytes.
+struct RewriteOutcome {
+  host::IoResult result = host::kOk;
+  std::string_view file;
+  bool undo_failed = false;
+
+  /// The outcome of a rewrite that ended with `result` on the user file.
+  static RewriteOutcome Of(host::IoResult result) { return {result, {}, false}; }
+};
+
 class UserFile {
  public:
   /// The user file is kept in `file`, which stays the caller's and must outlive this.
@@ -66,15 +79,16 @@ class UserFile {
   /// Rewrites record `n` in place under an exclusive lock on the record's bytes: re-reads it
   /// into `record` just before writing, so bytes the board changed since it was first read are
   /// kept, and applies `change` to that copy; a change that says not to write it, or fails,
-  /// leaves the record as it is (a failure's code is returned). A record another program holds
-  /// locked is left alone: host::kLockViolation, to be tried again. A write that stores part of the
-  /// record and then fails (a file size limit, a quota, a full disk under a sparse file) is undone:
-  /// the stored part is written back from the copy just read, so the record is exactly as it was,
-  /// and the write's code (most often host::kShortWrite) is returned. When that undo fails too,
-  /// `undo_failed` is set and the undo's code is returned: the record may then hold part of the
-  /// new bytes. The position for ReadRecord stays where it was.
-  [[nodiscard]] host::IoResult RewriteRecord(std::int64_t n, const RecordChange& change,
-                                             UserRecord& record, bool& undo_failed);
+  /// leaves the record as it is (a failure's code and file are returned). A record another
+  /// program holds locked is left alone: host::kLockViolation, to be tried again. A write that
+  /// stores part of the record and then fails (a file size limit, a quota, a full disk under a
+  /// sparse file) is undone: the stored part is written back from the copy just read, so the
+  /// record is exactly as it was, and the write's code (most often host::kShortWrite) is
+  /// returned. When that undo fails too, the outcome says so and holds the undo's code: the
+  /// record may then hold part of the new bytes. The position for ReadRecord stays where it
+  /// was.
+  [[nodiscard]] RewriteOutcome RewriteRecord(std::int64_t n, const RecordChange& change,
+                                             UserRecord& record);
   /// How many whole records the file holds now.
   [[nodiscard]] host::IoResult CountRecords(std::int64_t& count);
   /// Puts the records rewritten so far on the disk itself, so that a walk told as done
@@ -84,8 +98,8 @@ class UserFile {
 
  private:
   [[nodiscard]] host::IoResult ReadRecordAhead(UserRecord& record, bool& ended);
-  [[nodiscard]] host::IoResult RewriteLocked(std::int64_t offset, const RecordChange& change,
-                                             UserRecord& record, bool& undo_failed);
+  [[nodiscard]] RewriteOutcome RewriteLocked(std::int64_t offset, const RecordChange& change,
+                                             UserRecord& record);
 
   host::File& file_;
   std::string name_;

@@ -25,19 +25,26 @@ namespace {
 constexpr std::uint16_t kLockRetryMs = 10;
 constexpr auto kLockWaitLimit = std::chrono::seconds(10);
 
+host::IoResult ResultOf(host::IoResult result) {
+  return result;
+}
+host::IoResult ResultOf(const RewriteOutcome& outcome) {
+  return outcome.result;
+}
+
 // Runs `operation` until no other program's lock refuses it, or the limit has passed: then
-// its code is the lock violation. The panel shows the record meanwhile, and a break is acted
-// on at once.
+// its outcome is the lock violation. The panel shows the record meanwhile, and a break is
+// acted on at once.
 template <typename Operation>
-host::IoResult WaitingForLocks(Operation operation) {
-  host::IoResult code = operation();
-  if (code != host::kLockViolation) return code;
+auto WaitingForLocks(Operation operation) {
+  auto outcome = operation();
+  if (ResultOf(outcome) != host::kLockViolation) return outcome;
   const auto give_up = host::Clock::now() + kLockWaitLimit;
-  while (code == host::kLockViolation && host::Clock::now() < give_up) {
+  while (ResultOf(outcome) == host::kLockViolation && host::Clock::now() < give_up) {
     console::Pause(kLockRetryMs);
-    code = operation();
+    outcome = operation();
   }
-  return code;
+  return outcome;
 }
 
 // The places a walk stops at, as the report names them: a read, a rewrite, and a rewrite
@@ -84,16 +91,8 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
   std::int64_t record_index = -1;
   UserRecord record;
   WalkOutcome outcome;
-  // The change of the record in hand, made once for the whole walk. A change that fails (a
-  // journal that cannot be written) names the file it was about.
-  std::string_view change_failed_on;
-  bool change_failed = false;
-  const UserFile::RecordChange change = [&](UserRecord& r) {
-    const RecordChangeResult result = step.Change(record_index, r);
-    change_failed = !result.result.ok();
-    if (change_failed) change_failed_on = result.file;
-    return result;
-  };
+  // The change of the record in hand, made once for the whole walk.
+  const UserFile::RecordChange change = [&](UserRecord& r) { return step.Change(record_index, r); };
 
   for (;;) {
     bool ended = false;
@@ -104,19 +103,16 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
 
     if (step.Consider(record_index, record)) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
-      change_failed = false;
-      bool undo_failed = false;
-      const auto rewrite = [&] {
-        return file.RewriteRecord(record_index, change, record, undo_failed);
-      };
-      const host::IoResult result = WaitingForLocks(rewrite);
-      if (Stops(result, undo_failed ? kAtAFailedUndo : kAtARewrite, outcome)) {
-        if (change_failed) {
+      const auto rewrite = [&] { return file.RewriteRecord(record_index, change, record); };
+      const RewriteOutcome rewritten = WaitingForLocks(rewrite);
+      const host::IoResult result = rewritten.result;
+      if (Stops(result, rewritten.undo_failed ? kAtAFailedUndo : kAtARewrite, outcome)) {
+        if (!rewritten.file.empty()) {
           // Told in the system's words: the journal's file has no records to name.
-          outcome.file = change_failed_on;
+          outcome.file = rewritten.file;
           outcome.reason = result.SystemWords();
         } else if (!result.ok()) {
-          outcome.reason = WhyTheRewriteFailed(result, undo_failed, record_index);
+          outcome.reason = WhyTheRewriteFailed(result, rewritten.undo_failed, record_index);
         }
         return outcome;
       }
