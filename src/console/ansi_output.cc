@@ -12,7 +12,7 @@ namespace console {
 
 bool AnsiOutput::Present(const Screen& screen, int terminal_rows) {
   if (gone_) return true;
-  if (Busy()) return false;
+  if (SendHeld()) return false;
   renderer_.set_scrolls_with_terminal(screen.rows() == terminal_rows);
   try {
     held_ = renderer_.Update(screen);
@@ -21,17 +21,17 @@ bool AnsiOutput::Present(const Screen& screen, int terminal_rows) {
     renderer_.Invalidate();
     return true;
   }
-  Busy();
+  SendHeld();
   return true;
 }
 
 void AnsiOutput::Send(std::string_view bytes) {
   if (gone_) return;
   held_ += bytes;
-  Busy();
+  SendHeld();
 }
 
-bool AnsiOutput::Busy() {
+bool AnsiOutput::SendHeld() {
   while (!held_.empty() && !gone_) {
     const long n = line_.WriteSome(held_);
     if (n < 0) {

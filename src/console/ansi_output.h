@@ -40,12 +40,12 @@ class AnsiOutput {
   void DrawOnBlack() { renderer_.set_on_black(true); }
   /// Adds `bytes` behind what is held, and sends what the line takes now.
   void Send(std::string_view bytes);
-  /// Sends what the line takes now; true while bytes stay held.
-  bool Busy();
+  /// Sends what the line takes now of the bytes held; true while some stay held.
+  bool SendHeld();
   /// Waits until everything held is sent, or the line is gone, or `stop()` says so.
   template <typename Stop>
   void Drain(Stop stop, int slice_ms) {
-    while (Busy() && !stop()) line_.AwaitRoom(slice_ms);
+    while (SendHeld() && !stop()) line_.AwaitRoom(slice_ms);
   }
   /// Forgets what is held.
   void Drop() { held_.clear(); }

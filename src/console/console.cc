@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -23,6 +22,7 @@
 #include "console/pace.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "console/told.h"
 #include "host/codes.h"
 #include "host/process.h"
 
@@ -51,9 +51,6 @@ struct ConsoleState {
   int passing_column = 0;            // the row MarkPassingRow marked, while row > 0
   int passing_row = 0;
 };
-
-// Told lines held while a terminal shows the screen, written once it is given back.
-std::string g_held_told;
 
 std::optional<ConsoleState> g_console;
 
@@ -108,7 +105,7 @@ void FollowTerminal() {
   ConsoleState& c = Get();
   c.terminal->DiscardInput();
   // A break tells nothing: the lines held for the ending go with it.
-  g_held_told.clear();
+  ForgetHeldTold();
   c.screen.Write("^C\r\n");
   throw host::Ending{host::kBreakStatus, {}};
 }
@@ -183,34 +180,6 @@ void AnswerBreak() {
 
 bool ScreenShown() {
   return g_console && g_console->terminal->ShowsScreen();
-}
-
-std::string ToldLine(std::string_view what) {
-  std::string line = "talquil: ";
-  line.append(what);
-  return line;
-}
-
-void Tell(std::string_view what) {
-  const std::string line = ToldLine(what).append(host::kPlainLineEnd);
-  if (ScreenShown()) {
-    g_held_told.append(line);
-  } else {
-    host::WriteStandardError(line);
-  }
-}
-
-void WriteHeldTold() {
-  if (g_held_told.empty()) return;
-  host::WriteStandardError(g_held_told);
-  g_held_told.clear();
-}
-
-void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
-  if (ScreenShown()) return;
-  std::string text;
-  for (std::string_view line : lines) text.append(line).append(host::kPlainLineEnd);
-  host::WriteStandardError(text);
 }
 
 TerminalSize ScreenSize() {

@@ -7,7 +7,6 @@
 // a break, through a host::Ending with host::kBreakStatus.
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>

@@ -57,18 +57,7 @@ constexpr std::string_view kLookAlikeHigh =
     "????????"
     "??????? ";  // 0xE0-0xFF: Greek, mathematics, blank
 
-}  // namespace
-
-char32_t Cp437Glyph(std::uint8_t b) {
-  if (b < 0x20) return kLow[b];
-  if (b < 0x7F) return b;
-  return kHigh[b - 0x7F];
-}
-
-void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
-  AppendUtf8(Cp437Glyph(b), out);
-}
-
+// Appends the UTF-8 form of the code point `cp` (below 0x10000, as every glyph is) to `out`.
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -80,6 +69,19 @@ void AppendUtf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// Appends the UTF-8 form of byte `b`'s glyph to `out`.
+void AppendGlyphUtf8(std::uint8_t b, std::string& out) {
+  AppendUtf8(Cp437Glyph(b), out);
+}
+
+}  // namespace
+
+char32_t Cp437Glyph(std::uint8_t b) {
+  if (b < 0x20) return kLow[b];
+  if (b < 0x7F) return b;
+  return kHigh[b - 0x7F];
 }
 
 char AsciiLookAlike(std::uint8_t b) {

@@ -18,12 +18,6 @@ enum class Charset {
 /// The Unicode code point of the glyph that byte `b` shows on a PC text screen.
 char32_t Cp437Glyph(std::uint8_t b);
 
-/// Appends the UTF-8 form of the code point `cp` (below 0x10000, as every glyph is) to `out`.
-void AppendUtf8(char32_t cp, std::string& out);
-
-/// Appends the UTF-8 form of byte `b`'s glyph to `out`.
-void AppendGlyphUtf8(std::uint8_t b, std::string& out);
-
 /// The printable ASCII character that looks most like byte `b`'s glyph: box drawing as + - |,
 /// accented letters as their base letter, blanks as blanks, anything else as '?'.
 char AsciiLookAlike(std::uint8_t b);

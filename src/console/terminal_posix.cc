@@ -95,7 +95,7 @@ class PosixTerminal final : public Terminal {
   }
   void WaitUntil(Clock::time_point deadline) override {
     // Held bytes go out while the program waits anyway.
-    while (!jobs_.background() && tty_.Busy() && !host::BreakRequested()) {
+    while (!jobs_.background() && tty_.SendHeld() && !host::BreakRequested()) {
       const int left = host::MsUntil(deadline);
       if (left == 0) return;
       tty_.AwaitRoom(left);

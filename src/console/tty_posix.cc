@@ -75,7 +75,7 @@ int Tty::ReadByte(int timeout_ms, const std::function<bool()>& interrupted) {
     return b;
   }
   return host::ReadByteFrom(fd_, timeout_ms, [this, &interrupted] {
-    output_.Busy();
+    output_.SendHeld();
     return interrupted();
   });
 }

@@ -47,8 +47,8 @@ class Tty {
   bool Present(const Screen& screen) { return output_.Present(screen, rows_); }
   /// Forgets what the terminal shows, so that the next Present paints it all.
   void Invalidate() { output_.Invalidate(); }
-  /// True while output is held that the terminal has not taken yet; sends what it can.
-  bool Busy() { return output_.Busy(); }
+  /// Sends what the terminal takes now of the output held; true while some stays held.
+  bool SendHeld() { return output_.SendHeld(); }
   /// Waits at most `ms` for the terminal to take more output.
   void AwaitRoom(int ms) { line_.AwaitRoom(ms); }
   /// Sends what is held until the terminal has taken it all or `stop` says so.

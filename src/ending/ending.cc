@@ -52,6 +52,13 @@ void TellOnStandardError(std::string_view file, const std::string& reason) {
 Unit g_last_unit = Unit::kDriver;
 std::uint_least32_t g_last_line = 0;
 
+// Ends the program with the run-time error report for `code` and exit status `code`: throws
+// the host::Ending that says so.
+[[noreturn]] void RunErrorReport(host::IoCode code, Unit unit, int line) {
+  throw host::Ending{code, FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
+                                                static_cast<std::uint16_t>(line))};
+}
+
 }  // namespace
 
 // The checks after the console's operations, several a record, cost no more than a look at
@@ -78,11 +85,6 @@ void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::strin
   }
   TellOnStandardError(file, reason.empty() ? ReasonFor(result) : std::string(reason));
   RunErrorReport(result.code(), unit, where.line);
-}
-
-void RunErrorReport(host::IoCode code, Unit unit, int line) {
-  throw host::Ending{code, FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
-                                                static_cast<std::uint16_t>(line))};
 }
 
 host::Ending OutOfMemory() {

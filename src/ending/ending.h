@@ -56,9 +56,6 @@ void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::strin
 /// The check after a console operation, which has no code of its own: it acts on a break.
 void CheckIo(Unit unit, Place where = Place::Here());
 
-/// Ends the program with the run-time error report for `code` and exit status `code`: throws
-/// the host::Ending that says so.
-[[noreturn]] void RunErrorReport(host::IoCode code, Unit unit, int line);
 /// The ending for "not enough memory" (an allocation failure that escaped), naming the unit and
 /// line of the last check that passed: it happened after it. Its told line is written.
 host::Ending OutOfMemory();

@@ -1,6 +1,7 @@
 // The files of Windows: the one place besides the console back end that knows Win32 handles.
 // Names are the program's 8-bit texts in the console's OEM code page, turned into UTF-16 only
-// to open files. Windows' own error numbers are the program's codes for 2 to 8.
+// to open files. A refusal carries Windows' own error number; codes_windows.cc maps it to the
+// program's code.
 
 #include <windows.h>
 

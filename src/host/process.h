@@ -73,11 +73,8 @@ void SleepUntil(Clock::time_point deadline);
 std::string UtcTimestamp();
 
 /// How the program ends, thrown from where it ends (a failed check, a break) and caught in
-/// the one place that ends the program, so that every owner on the way lets go (a temporary
-/// file is removed, a file closed): the exit status, and the report for standard output, if
-/// any. Nothing that can end the program may run in a destructor, a noexcept function or a
-/// signal handler, where a throw would end it with no terminal given back;
-/// scripts/check_endings.sh, a step of the test command, holds that.
+/// the one place that ends the program: the exit status, and the report for standard output,
+/// if any. The rule of where the program may end stands in ending/ending.h.
 struct Ending {
   int status = 0;
   std::string report;

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/escaped.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
