@@ -22,6 +22,26 @@
 #include "userfile/walk.h"
 
 namespace userfile {
+namespace {
+
+// `name` as a shell takes it whole, so that the command it stands in can be pasted: as it is
+// where it holds only the usual characters of a path, else quoted.
+std::string Pasteable(const std::string& name) {
+  std::string usual = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=@%+,-";
+  if (!host::kPosixPaths) usual.push_back('\\');
+  if (name.find_first_not_of(usual) == std::string::npos) return name;
+  const char mark = host::kPosixPaths ? '\'' : '"';
+  std::string quoted(1, mark);
+  for (const char c : name) {
+    quoted.push_back(c);
+    // A quote inside single quotes: end them, an escaped quote, and start them again.
+    if (host::kPosixPaths && c == '\'') quoted.append(1, '\\').append(2, '\'');
+  }
+  quoted.push_back(mark);
+  return quoted;
+}
+
+}  // namespace
 
 PointsGrant::PointsGrant(std::string_view flag_text, std::int16_t points)
     : rule_(flag_text, points) {}
@@ -97,23 +117,13 @@ void PointsGrant::End(int status) {
 }
 
 std::string PointsGrant::JournalNote() const {
-  // The command as it can be pasted: a name with anything but the usual characters quoted.
   const std::string name = console::Escaped(journal_name_);
-  std::string usual = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=@%+,-";
-  if (!host::kPosixPaths) usual += '\\';
-  const bool plain = name.find_first_not_of(usual) == std::string::npos;
-  std::string quoted = name;
-  if (!plain && host::kPosixPaths) {
-    quoted = "'";
-    for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    quoted += "'";
-  } else if (!plain) {
-    quoted = "\"" + name + "\"";
-  }
   const int records = journal_.records();
-  return "the journal " + name + " holds " + std::to_string(records) +
-         (records == 1 ? " record" : " records") + "; talquil --undo " + quoted +
-         " takes the pass back";
+  std::string note = "the journal ";
+  note.append(name).append(" holds ").append(std::to_string(records));
+  note.append(records == 1 ? " record" : " records").append("; talquil --undo ");
+  note.append(Pasteable(name)).append(" takes the pass back");
+  return note;
 }
 
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
