@@ -1,14 +1,20 @@
-// The preview of a pass and of an undo at their edges: what comes from the command line is
-// shown escaped, a flag that names no letter is told, and neither ever pauses.
+// The preview (--dry-run): its lines name the records a pass would rewrite, line up whatever
+// the names hold and can be checked by eye, write nothing and take no screen; what comes from
+// the command line is shown escaped, a flag that names no letter is told, and neither it nor
+// the undo ever pauses.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/board.h"
+#include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/strace.h"
 #include "support/texts.h"
@@ -17,11 +23,21 @@ namespace {
 
 using testing_support::Board;
 using testing_support::FixtureUser;
+using testing_support::FlaggedBoard;
 using testing_support::HaveStrace;
+using testing_support::Journaled;
+using testing_support::kRecordBytes;
 using testing_support::kZ;
+using testing_support::LastRowWith;
 using testing_support::LogLines;
+using testing_support::ModificationTime;
+using testing_support::Numbers;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
 using testing_support::RunHeadless;
+using testing_support::StartOptions;
 using testing_support::UnderStrace;
+using testing_support::WriteBytes;
 
 std::vector<FixtureUser> Users(int count) {
   std::vector<FixtureUser> users;
@@ -122,6 +138,94 @@ TEST(PreviewTest, ItsLinesLineUpForAnyName) {
   }
   EXPECT_EQ(lines[7], "5 of 6 users have flag Z: 4 would change, 1 has -32768 already");
   EXPECT_LT(Columns(lines[7]), 80u);
+}
+
+// The preview's lines name exactly the records that a pass over the same file then rewrites,
+// and the preview leaves the file's bytes and its modification time alone.
+TEST(PreviewTest, ItsLinesAreTheRecordsThePassThenRewrites) {
+  Board board(FlaggedBoard(20));
+  const auto mtime = ModificationTime(board.UserFilePath());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto preview = RunHeadless({"--dry-run", board.DataPath(), "Z", "500"}, board.path());
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(board.UserFile(), board.Original());
+  const auto after = ModificationTime(board.UserFilePath());
+  EXPECT_TRUE(after.tv_sec == mtime.tv_sec && after.tv_nsec == mtime.tv_nsec);
+  std::istringstream lines(preview.out);
+  std::string head;
+  std::string columns;
+  std::string first;
+  std::getline(lines, head);
+  std::getline(lines, columns);
+  std::getline(lines, first);
+  EXPECT_EQ(head, "Preview, nothing is written: flag Z, 500 file points, on " +
+                      board.UserFilePath() + "; records counted from 0");
+  EXPECT_EQ(columns, testing_support::kBalanceColumns);
+  EXPECT_EQ(first, testing_support::BalanceRow(0, "user 0", -40, 500));
+  EXPECT_NE(preview.out.find("\n" + testing_support::BalanceRow(3, "user 3", 500, 500) + "\n"),
+            std::string::npos)
+      << preview.out;
+  // The name's bytes as their glyphs, none of them a control, in the name's 35 columns.
+  EXPECT_NE(preview.out.find("\n      6  Gwen \xe2\x86\x90]2;X\xe2\x80\xa2\xc2\xa2" +
+                             std::string(23, ' ') + "       2 ->    500\n"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_EQ(testing_support::LastLine(preview.out),
+            "7 of 20 users have flag Z: 6 would change, 1 has 500 already");
+  // -n is the same; and so is a preview with the settings from tallyq.cfg.
+  board.WriteSettings(board.DataPath(), "Z", "500");
+  EXPECT_EQ(RunHeadless({"-n"}, board.path()).out, preview.out);
+
+  const std::string journal = board.File("pass.jnl");
+  PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+  EXPECT_EQ(pass.WaitExit().status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  EXPECT_EQ(Journaled(journal), Numbers(preview.out, "", "  "));
+  EXPECT_EQ(Journaled(journal).size(), 7u);
+}
+
+// A preview on a terminal takes no screen: its lines are plain text, with no escape sequence.
+// It only reads, so a user file marked read-only is previewed as any other.
+TEST(PreviewTest, OnATerminalItWritesPlainLinesOnly) {
+  Board board(FlaggedBoard(8));
+  ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
+  StartOptions options;
+  options.output_on_terminal = true;
+  PtySession s({"--dry-run", board.DataPath(), "Z", "500"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.raw().find('\033'), std::string::npos) << s.raw();
+  EXPECT_EQ(LastRowWith(s, "      0  "), testing_support::BalanceRow(0, "user 0", -40, 500));
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A preview fails as a pass does, with the lines of the records it read before the failure.
+TEST(PreviewTest, FailuresEndAsAPassDoes) {
+  Board board(FlaggedBoard(5));
+  auto bytes = board.Original();
+  bytes.resize(bytes.size() - 100);
+  WriteBytes(board.UserFilePath(), bytes);
+  const auto result = RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path());
+  EXPECT_EQ(result.status, 100);
+  EXPECT_NE(
+      result.out.find(testing_support::kBalanceColumns + "\n" +
+                      testing_support::BalanceRow(0, "user 0", -40, 5) + "\n" +
+                      testing_support::BalanceRow(3, "user 3", 500, 5) + "\nRuntime error 100"),
+      std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err,
+            "talquil: " + board.UserFilePath() + ": the file ends in a partial record\n");
+  const auto missing = RunHeadless({"-n", board.DataPath() + "x/", "Z", "5"}, board.path());
+  EXPECT_EQ(missing.status, 3);
+  // Its lines that cannot be written are a failure too, told as one.
+  WriteBytes(board.UserFilePath(), board.Original());
+  StartOptions full;
+  full.launcher = "/bin/sh";
+  full.launcher_args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+  const auto to_full =
+      RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path(), {}, -1, 60000, full);
+  EXPECT_EQ(to_full.status, 101);
+  EXPECT_EQ(to_full.err, "talquil: standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/flagged_board.h"
 #include "support/lock_holder.h"
 #include "support/pty_session.h"
 #include "support/report.h"
@@ -29,160 +30,23 @@ namespace {
 
 using testing_support::Board;
 using testing_support::FixtureUser;
+using testing_support::FlaggedBoard;
+using testing_support::Journaled;
 using testing_support::kRecordBytes;
 using testing_support::kZ;
+using testing_support::LastRowWith;
+using testing_support::ModificationTime;
+using testing_support::Numbers;
 using testing_support::PtySession;
 using testing_support::ReadBytes;
 using testing_support::RunHeadless;
 using testing_support::StartOptions;
+using testing_support::Text;
 using testing_support::WriteBytes;
-
-// A board where flag Z is set on some users, one of them holding 500 already, and where one
-// name carries bytes that would drive a terminal.
-std::vector<FixtureUser> Users(int count) {
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < count; ++i) {
-    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i * 7 - 40), {}};
-    if (i % 3 == 0) user.flags = {{kZ, 1}};
-    users.push_back(user);
-  }
-  if (count > 3) users[3].points = 500;
-  if (count > 6) users[6].name = "Gwen \033]2;X\007\x9b";
-  return users;
-}
-
-std::string Text(const std::vector<std::uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
-
-// The record numbers of the lines that begin with `prefix`, a number and `after`.
-std::vector<int> Numbers(const std::string& text, const std::string& prefix,
-                         const std::string& after) {
-  std::vector<int> numbers;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    line.erase(0, line.find_first_not_of(' '));
-    if (!line.starts_with(prefix)) continue;
-    const std::string rest = line.substr(prefix.size());
-    const std::size_t digits = rest.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string::npos || rest.compare(digits, after.size(), after)) {
-      continue;
-    }
-    numbers.push_back(std::stoi(rest));
-  }
-  return numbers;
-}
-// In a journal: "record 12 793 500 Gwen Oakes".
-std::vector<int> Journaled(const std::string& journal) {
-  return Numbers(Text(ReadBytes(journal)), "record ", " ");
-}
-
-// The last row of the screen that begins with `start` and is not blank.
-std::string LastRowWith(const PtySession& s, const std::string& start) {
-  for (int row = 25; row >= 1; --row) {
-    const std::string text = testing_support::Trimmed(s.Row(row));
-    if (!text.empty() && text.starts_with(start)) return text;
-  }
-  return {};
-}
-
-struct timespec ModificationTime(const std::string& path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return st.st_mtim;
-}
-
-// The preview's lines name exactly the records that a pass over the same file then rewrites,
-// and the preview leaves the file's bytes and its modification time alone.
-TEST(PreviewTest, ItsLinesAreTheRecordsThePassThenRewrites) {
-  Board board(Users(20));
-  const auto mtime = ModificationTime(board.UserFilePath());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const auto preview = RunHeadless({"--dry-run", board.DataPath(), "Z", "500"}, board.path());
-  EXPECT_EQ(preview.status, 0) << preview.err;
-  EXPECT_EQ(preview.err, "");
-  EXPECT_EQ(board.UserFile(), board.Original());
-  const auto after = ModificationTime(board.UserFilePath());
-  EXPECT_TRUE(after.tv_sec == mtime.tv_sec && after.tv_nsec == mtime.tv_nsec);
-  std::istringstream lines(preview.out);
-  std::string head;
-  std::string columns;
-  std::string first;
-  std::getline(lines, head);
-  std::getline(lines, columns);
-  std::getline(lines, first);
-  EXPECT_EQ(head, "Preview, nothing is written: flag Z, 500 file points, on " +
-                      board.UserFilePath() + "; records counted from 0");
-  EXPECT_EQ(columns, testing_support::kBalanceColumns);
-  EXPECT_EQ(first, testing_support::BalanceRow(0, "user 0", -40, 500));
-  EXPECT_NE(preview.out.find("\n" + testing_support::BalanceRow(3, "user 3", 500, 500) + "\n"),
-            std::string::npos)
-      << preview.out;
-  // The name's bytes as their glyphs, none of them a control, in the name's 35 columns.
-  EXPECT_NE(preview.out.find("\n      6  Gwen \xe2\x86\x90]2;X\xe2\x80\xa2\xc2\xa2" +
-                             std::string(23, ' ') + "       2 ->    500\n"),
-            std::string::npos)
-      << preview.out;
-  EXPECT_EQ(testing_support::LastLine(preview.out),
-            "7 of 20 users have flag Z: 6 would change, 1 has 500 already");
-  // -n is the same; and so is a preview with the settings from tallyq.cfg.
-  board.WriteSettings(board.DataPath(), "Z", "500");
-  EXPECT_EQ(RunHeadless({"-n"}, board.path()).out, preview.out);
-
-  const std::string journal = board.File("pass.jnl");
-  PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
-  EXPECT_EQ(pass.WaitExit().status, 0);
-  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
-  EXPECT_EQ(Journaled(journal), Numbers(preview.out, "", "  "));
-  EXPECT_EQ(Journaled(journal).size(), 7u);
-}
-
-// A preview on a terminal takes no screen: its lines are plain text, with no escape sequence.
-// It only reads, so a user file marked read-only is previewed as any other.
-TEST(PreviewTest, OnATerminalItWritesPlainLinesOnly) {
-  Board board(Users(8));
-  ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0444), 0);
-  StartOptions options;
-  options.output_on_terminal = true;
-  PtySession s({"--dry-run", board.DataPath(), "Z", "500"}, board.path(), options);
-  EXPECT_EQ(s.WaitExit().status, 0);
-  EXPECT_EQ(s.raw().find('\033'), std::string::npos) << s.raw();
-  EXPECT_EQ(LastRowWith(s, "      0  "), testing_support::BalanceRow(0, "user 0", -40, 500));
-  EXPECT_EQ(board.UserFile(), board.Original());
-}
-
-// A preview fails as a pass does, with the lines of the records it read before the failure.
-TEST(PreviewTest, FailuresEndAsAPassDoes) {
-  Board board(Users(5));
-  auto bytes = board.Original();
-  bytes.resize(bytes.size() - 100);
-  WriteBytes(board.UserFilePath(), bytes);
-  const auto result = RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path());
-  EXPECT_EQ(result.status, 100);
-  EXPECT_NE(
-      result.out.find(testing_support::kBalanceColumns + "\n" +
-                      testing_support::BalanceRow(0, "user 0", -40, 5) + "\n" +
-                      testing_support::BalanceRow(3, "user 3", 500, 5) + "\nRuntime error 100"),
-      std::string::npos)
-      << result.out;
-  EXPECT_EQ(result.err,
-            "talquil: " + board.UserFilePath() + ": the file ends in a partial record\n");
-  const auto missing = RunHeadless({"-n", board.DataPath() + "x/", "Z", "5"}, board.path());
-  EXPECT_EQ(missing.status, 3);
-  // Its lines that cannot be written are a failure too, told as one.
-  WriteBytes(board.UserFilePath(), board.Original());
-  StartOptions full;
-  full.launcher = "/bin/sh";
-  full.launcher_args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
-  const auto to_full =
-      RunHeadless({"-n", board.DataPath(), "Z", "5"}, board.path(), {}, -1, 60000, full);
-  EXPECT_EQ(to_full.status, 101);
-  EXPECT_EQ(to_full.err, "talquil: standard output: No space left on device\n");
-}
 
 // After a pass with a journal, the undo gives back the user file byte for byte.
 TEST(UndoTest, APassAndItsUndoLeaveTheFileAsItWas) {
-  Board board(Users(30));
+  Board board(FlaggedBoard(30));
   const std::string journal = board.File("pass.jnl");
   PtySession pass({"--journal", journal, board.DataPath(), "Z", "-7"}, board.path());
   EXPECT_EQ(pass.WaitExit().status, 0);
@@ -219,53 +83,56 @@ std::string HeadlessPassWithAJournal(const Board& board) {
   return journal;
 }
 
-// The board changed two journaled balances and a journaled name since the pass: those three
-// are kept as the board left them and told, the rest put back, and the status says so.
+// What the board changed since the pass is kept as the board left it and told, the rest put
+// back, and the status says so: two journaled balances and a journaled name changed, or the
+// file cut so that it no longer holds three journaled records.
 TEST(UndoTest, RecordsTheBoardChangedSinceAreKeptAndTold) {
-  Board board(Users(30));
-  const std::string journal = HeadlessPassWithAJournal(board);
-  auto bytes = board.UserFile();
-  testing_support::PutPoints(bytes, 9 * kRecordBytes, 600);
-  testing_support::PutPoints(bytes, 12 * kRecordBytes, -1);
-  bytes[15 * kRecordBytes + 1] = 'U';  // "user 15" is now "User 15"
-  WriteBytes(board.UserFilePath(), bytes);
-  const auto undo = RunHeadless({"--undo", journal}, board.path());
-  EXPECT_EQ(undo.status, 1);
-  EXPECT_EQ(testing_support::LastLine(undo.out),
-            "6 of 10 balances put back, 0 already back, 1 not changed by the pass; 3 kept, "
-            "changed since");
-  EXPECT_EQ(undo.err,
-            "talquil: record 9 (user 9): its balance is 600, not the 500 the pass left: kept\n"
-            "talquil: record 12 (user 12): its balance is -1, not the 500 the pass left: kept\n"
-            "talquil: record 15 (user 15): its name is now User 15, not the one the pass saw: "
-            "kept\n");
-  auto want = board.Original();
-  testing_support::PutPoints(want, 9 * kRecordBytes, 600);
-  testing_support::PutPoints(want, 12 * kRecordBytes, -1);
-  testing_support::PutPoints(want, 15 * kRecordBytes, 500);
-  want[15 * kRecordBytes + 1] = 'U';
-  EXPECT_EQ(board.UserFile(), want);
-}
-
-// Records the user file no longer holds (the board cut it since) are kept and told too.
-TEST(UndoTest, RecordsNoLongerInTheFileAreKeptAndTold) {
-  Board board(Users(30));
-  const std::string journal = HeadlessPassWithAJournal(board);
-  auto bytes = board.UserFile();
-  bytes.resize(20 * kRecordBytes);
-  WriteBytes(board.UserFilePath(), bytes);
-  const auto undo = RunHeadless({"--undo", journal}, board.path());
-  EXPECT_EQ(undo.status, 1);
-  EXPECT_EQ(testing_support::LastLine(undo.out),
-            "6 of 10 balances put back, 0 already back, 1 not changed by the pass; 3 kept, "
-            "changed since");
-  EXPECT_EQ(undo.err,
-            "talquil: record 21 (user 21): the user file no longer holds it: kept\n"
-            "talquil: record 24 (user 24): the user file no longer holds it: kept\n"
-            "talquil: record 27 (user 27): the user file no longer holds it: kept\n");
-  const auto original = board.Original();
-  EXPECT_EQ(board.UserFile(),
-            std::vector<std::uint8_t>(original.begin(), original.begin() + 20 * kRecordBytes));
+  using Bytes = std::vector<std::uint8_t>;
+  const struct Case {
+    const char* what;
+    void (*change)(Bytes& bytes);  // what the board did to the file after the pass
+    std::string told;
+    void (*after)(Bytes& original);  // the original made into the file the undo leaves
+  } cases[] = {
+      {"balances and a name changed",
+       [](Bytes& bytes) {
+         testing_support::PutPoints(bytes, 9 * kRecordBytes, 600);
+         testing_support::PutPoints(bytes, 12 * kRecordBytes, -1);
+         bytes[15 * kRecordBytes + 1] = 'U';  // "user 15" is now "User 15"
+       },
+       "talquil: record 9 (user 9): its balance is 600, not the 500 the pass left: kept\n"
+       "talquil: record 12 (user 12): its balance is -1, not the 500 the pass left: kept\n"
+       "talquil: record 15 (user 15): its name is now User 15, not the one the pass saw: "
+       "kept\n",
+       [](Bytes& want) {
+         testing_support::PutPoints(want, 9 * kRecordBytes, 600);
+         testing_support::PutPoints(want, 12 * kRecordBytes, -1);
+         testing_support::PutPoints(want, 15 * kRecordBytes, 500);
+         want[15 * kRecordBytes + 1] = 'U';
+       }},
+      {"the file cut", [](Bytes& bytes) { bytes.resize(20 * kRecordBytes); },
+       "talquil: record 21 (user 21): the user file no longer holds it: kept\n"
+       "talquil: record 24 (user 24): the user file no longer holds it: kept\n"
+       "talquil: record 27 (user 27): the user file no longer holds it: kept\n",
+       [](Bytes& want) { want.resize(20 * kRecordBytes); }},
+  };
+  for (const Case& c : cases) {
+    Board board(FlaggedBoard(30));
+    const std::string journal = HeadlessPassWithAJournal(board);
+    auto bytes = board.UserFile();
+    c.change(bytes);
+    WriteBytes(board.UserFilePath(), bytes);
+    const auto undo = RunHeadless({"--undo", journal}, board.path());
+    EXPECT_EQ(undo.status, 1) << c.what;
+    EXPECT_EQ(testing_support::LastLine(undo.out),
+              "6 of 10 balances put back, 0 already back, 1 not changed by the pass; 3 kept, "
+              "changed since")
+        << c.what;
+    EXPECT_EQ(undo.err, c.told) << c.what;
+    auto want = board.Original();
+    c.after(want);
+    EXPECT_EQ(board.UserFile(), want) << c.what;
+  }
 }
 
 // A pass with a journal ended at random moments by kill -9, and one broken while it waits for
@@ -274,7 +141,7 @@ TEST(UndoTest, RecordsNoLongerInTheFileAreKeptAndTold) {
 TEST(UndoTest, APassEndedAtAnyMomentIsTakenBack) {
   std::mt19937 random(20261225);
   for (int trial = 0; trial < 8; ++trial) {
-    Board board(Users(150));
+    Board board(FlaggedBoard(150));
     const std::string journal = board.File("pass.jnl");
     PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
     const int after_ms = static_cast<int>(random() % 1600);
@@ -304,7 +171,7 @@ TEST(UndoTest, APassEndedAtAnyMomentIsTakenBack) {
     EXPECT_EQ(board.UserFile(), before) << "kill after " << after_ms << " ms";
   }
   {
-    Board board(Users(30));
+    Board board(FlaggedBoard(30));
     std::optional<testing_support::LockHolder> node;
     node.emplace(std::vector<std::string>{testing_support::LockHolderPath(), board.UserFilePath(),
                                           "9", "60000"});
@@ -329,7 +196,7 @@ TEST(UndoTest, APassEndedAtAnyMomentIsTakenBack) {
 TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
   if (access("/usr/bin/strace", X_OK) == 0) {
     // A write of the journal refused at its third line, the second record's (a full disk).
-    Board board(Users(30));
+    Board board(FlaggedBoard(30));
     const std::string journal = board.File("pass.jnl");
     StartOptions options;
     options.launcher = "/usr/bin/strace";
@@ -346,7 +213,7 @@ TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
   }
   {
     // ulimit -f in the header's second line: no record is touched.
-    Board board(Users(30));
+    Board board(FlaggedBoard(30));
     const std::string journal = board.File("pass.jnl");
     const auto result =
         RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path(), {}, 30);
@@ -355,7 +222,7 @@ TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
   }
   if (geteuid() == 0) {
     // A folder the operator may not write, with the program run as another user.
-    Board board(Users(30));
+    Board board(FlaggedBoard(30));
     ASSERT_EQ(chmod(board.path().c_str(), 0777), 0);
     ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0666), 0);
     ASSERT_EQ(mkdir(board.File("locked").c_str(), 0555), 0);
@@ -374,7 +241,7 @@ TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
 // overwritten), and a damaged journal given to the undo; a journal whose user file is gone
 // ends with 2 and its told line.
 TEST(UndoTest, WhatIsRefusedBeforeAnyRecordIsTouched) {
-  Board board(Users(30));
+  Board board(FlaggedBoard(30));
   const std::string journal = board.File("pass.jnl");
   WriteBytes(journal, std::string("a sysop's notes\n"));
   const auto exists =
@@ -417,7 +284,7 @@ TEST(UndoTest, WhatIsRefusedBeforeAnyRecordIsTouched) {
 // On a terminal the undo takes no screen, as the preview does: its summing-up line is plain
 // text that stays on the terminal, never cleared by the screen's own start.
 TEST(UndoTest, OnATerminalItWritesPlainLinesOnly) {
-  Board board(Users(8));
+  Board board(FlaggedBoard(8));
   const std::string journal = HeadlessPassWithAJournal(board);
   StartOptions options;
   options.output_on_terminal = true;
@@ -434,7 +301,7 @@ TEST(UndoTest, OnATerminalItWritesPlainLinesOnly) {
 // The journal names the user file by its full path, however the data path was given, so that
 // the undo finds it from any folder.
 TEST(UndoTest, TheJournalNamesTheUserFileByItsFullPath) {
-  Board board(Users(8));
+  Board board(FlaggedBoard(8));
   const std::string journal = board.File("pass.jnl");
   ASSERT_EQ(RunHeadless({"--journal", "pass.jnl", "./", "Z", "500"}, board.path()).status, 0);
   EXPECT_NE(Text(ReadBytes(journal)).find("\nuser file " + board.UserFilePath() + "\n"),
@@ -448,7 +315,7 @@ TEST(UndoTest, TheJournalNamesTheUserFileByItsFullPath) {
 // settings file (a pipe whose writer never writes), with 255 as every break does, not by the
 // signal.
 TEST(UndoTest, ABreakEndsAnUndoOrAPreviewWith255) {
-  Board board(Users(8));
+  Board board(FlaggedBoard(8));
   const std::string journal = HeadlessPassWithAJournal(board);
   testing_support::LockHolder node(
       {testing_support::LockHolderPath(), board.UserFilePath(), "3", "60000"});
@@ -471,7 +338,7 @@ TEST(UndoTest, ABreakEndsAnUndoOrAPreviewWith255) {
 // A journal that is a device is refused at once, and one far longer than any journal of a
 // pass before a byte of it is read: neither holds the undo up.
 TEST(UndoTest, ADeviceOrAFileFarTooLongIsRefusedAtOnce) {
-  Board board(Users(4));
+  Board board(FlaggedBoard(4));
   const std::string sparse = board.File("huge.jnl");
   WriteBytes(sparse, "talquil journal 1\nuser file " + board.UserFilePath() + "\n");
   ASSERT_EQ(truncate(sparse.c_str(), 300L << 20), 0);
@@ -496,7 +363,7 @@ TEST(UndoTest, ADeviceOrAFileFarTooLongIsRefusedAtOnce) {
 // The undo's summing-up line that cannot be written (a full disk under standard output) is a
 // failure, told as one, not an undo done.
 TEST(UndoTest, ASummingUpThatCannotBeWrittenIsAFailure) {
-  Board board(Users(8));
+  Board board(FlaggedBoard(8));
   const std::string journal = HeadlessPassWithAJournal(board);
   StartOptions full;
   full.launcher = "/bin/sh";
@@ -509,7 +376,7 @@ TEST(UndoTest, ASummingUpThatCannotBeWrittenIsAFailure) {
 // The journal is written through (each line on the disk before its record is rewritten), and
 // its start is the time of the pass, in UTC.
 TEST(UndoTest, TheJournalIsWrittenThroughAndStartsAtThePassesTime) {
-  Board board(Users(4));
+  Board board(FlaggedBoard(4));
   const std::string journal = board.File("pass.jnl");
   const std::string log = board.File("calls");
   const std::time_t before = std::time(nullptr);
@@ -543,7 +410,7 @@ TEST(UndoTest, TheJournalIsWrittenThroughAndStartsAtThePassesTime) {
 // The undo's preview counts as the undo then does: what it puts back, what is back already,
 // what the pass had not changed and what it keeps; a second undo changes nothing and says so.
 TEST(UndoTest, ThePreviewOfAnUndoCountsAsTheUndoThenDoes) {
-  Board board(Users(30));
+  Board board(FlaggedBoard(30));
   const std::string journal = HeadlessPassWithAJournal(board);
   auto bytes = board.UserFile();
   testing_support::PutPoints(bytes, 9 * kRecordBytes, 600);           // changed since
@@ -569,7 +436,7 @@ TEST(UndoTest, ThePreviewOfAnUndoCountsAsTheUndoThenDoes) {
 // read-only one, a device) makes none, so that the corrected command can be run at once; one
 // that fails after it rewrote a record keeps its journal, which takes that record back.
 TEST(UndoTest, AJournalOnlyWhereAPassRan) {
-  Board board(Users(12));
+  Board board(FlaggedBoard(12));
   const std::string journal = board.File("pass.jnl");
   testing_support::TempDir device;
   ASSERT_EQ(symlink("/dev/zero", device.File("user.lst").c_str()), 0);
@@ -602,7 +469,7 @@ TEST(UndoTest, AJournalOnlyWhereAPassRan) {
 // how many records it holds and the command that takes the pass back; from cron a good pass
 // stays quiet.
 TEST(UndoTest, AJournaledPassOnATerminalConfirmsItsJournal) {
-  Board board(Users(12));
+  Board board(FlaggedBoard(12));
   const std::string journal = board.File("pass.jnl");
   PtySession pass({board.DataPath(), "Z", "500", "--journal", journal}, board.path(), 200, 25);
   EXPECT_EQ(pass.WaitExit().status, 0);

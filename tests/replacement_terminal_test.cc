@@ -1,0 +1,166 @@
+// The settings file put in place of the old one, as the configuration mode writes it: through
+// a symbolic link, kept with its owner, group, mode and second names, rewritten in place
+// where no new file can take its place, and never replaced where this account may not write
+// it; a move that fails leaves no other name behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::RunHeadless;
+using testing_support::StartOptions;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// A settings file that is a symbolic link is written through: the link stays and the file it
+// points at gets the new settings.
+TEST(ReplacementTest, TheSettingsFileIsWrittenThroughASymbolicLink) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("shared").c_str(), 0755), 0);
+  WriteBytes(dir.File("shared/board.cfg"), "old\r\n");
+  ASSERT_EQ(symlink("shared/board.cfg", dir.File("tallyq.cfg").c_str()), 0);
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\QRX\\DATA\\\nZ\n500\n");
+  EXPECT_EQ(result.status, 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.File("tallyq.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+  EXPECT_EQ(Text(ReadBytes(dir.File("shared/board.cfg"))),
+            "C:\\QRX\\DATA\\\r\nZ\r\n500\r\n---------------\r\nLine 1 = Path to data\r\n"
+            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+  EXPECT_EQ(testing_support::ListDir(dir.File("shared")), std::vector<std::string>{"board.cfg"});
+}
+
+// In a folder the operator may not write, a settings file they may write is rewritten in
+// place, since no new file can be made beside it.
+TEST(ReplacementTest, ASettingsFileInAFolderNobodyMayWriteIsRewrittenInPlace) {
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string(300, '#'));
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  StartOptions options;
+  options.as_nobody = true;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))),
+            "C:\\X\\\r\nA\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
+            "Line 2 = Flag\r\nLine 3 = File Points\r\n");
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+const std::string kNewSettings =
+    "C:\\X\\\r\nA\r\n-5\r\n---------------\r\nLine 1 = Path to data\r\n"
+    "Line 2 = Flag\r\nLine 3 = File Points\r\n";
+
+// Run by root, the configuration mode must not hand the board's settings file to root: the
+// board's own runs could no longer open it.
+TEST(ReplacementTest, TheSettingsFileKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("old\r\nZ\r\n1\r\n"));
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(dir.File("tallyq.cfg").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0600), 0);
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n");
+  EXPECT_EQ(result.status, 0) << result.out;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), kNewSettings);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// A sysop who is not root rewrites a settings file of root's that they may write: a new file
+// of theirs may not take its place, for it could not be given back to root, and would carry
+// their umask's mode. The same file is rewritten, owner and mode kept.
+TEST(ReplacementTest, ASettingsFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of root's for the test";
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("old\r\nZ\r\n1\r\n"));
+  ASSERT_EQ(chown(dir.File("tallyq.cfg").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &before), 0);
+  StartOptions options;
+  options.as_nobody = true;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 0) << result.out;
+  struct stat after {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), kNewSettings);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// A settings file this account may not write is not replaced either, though the folder would
+// let a new file take its place and the account could give it the old one's owner and mode:
+// the file of the account's own, mode 0464, may be written by its group alone.
+TEST(ReplacementTest, ASettingsFileThisAccountMayNotWriteIsNotReplacedThroughItsFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of nobody's";
+  TempDir dir;
+  const std::string old = "old\r\nZ\r\n1\r\n";
+  WriteBytes(dir.File("tallyq.cfg"), old);
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(dir.File("tallyq.cfg").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.File("tallyq.cfg").c_str(), 0464), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  StartOptions options;
+  options.as_nobody = true;
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 5) << result.err;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), old);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// Where the new settings file cannot take the old one's place (the move is refused), the name
+// it was given for that moment goes too: the folder holds the old file alone.
+TEST(ReplacementTest, AMoveOverTheOldSettingsFileThatFailsLeavesNoOtherName) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace refuses the move";
+  TempDir dir;
+  const std::string old = "old\r\nZ\r\n1\r\n";
+  WriteBytes(dir.File("tallyq.cfg"), old);
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = {"-o", "/dev/null",
+                           "-e", "trace=rename,renameat,renameat2",
+                           "-e", "inject=rename,renameat,renameat2:error=EIO"};
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 162) << result.err;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), old);
+  EXPECT_EQ(testing_support::ListDir(dir.path()), std::vector<std::string>{"tallyq.cfg"});
+}
+
+// A settings file with a second name stays one file: both names read the new settings.
+TEST(ReplacementTest, ASettingsFileWithASecondNameStaysOneFile) {
+  TempDir dir;
+  WriteBytes(dir.File("tallyq.cfg"), std::string("old\r\nZ\r\n1\r\n"));
+  ASSERT_EQ(link(dir.File("tallyq.cfg").c_str(), dir.File("board.cfg").c_str()), 0);
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n");
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), kNewSettings);
+  EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), kNewSettings);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);
+}
+
+}  // namespace
