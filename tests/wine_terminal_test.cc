@@ -162,7 +162,11 @@ TEST(WineTest, PlainLinesAreInTheConsolesCodePage) {
   const auto preview = testing_support::RunHeadless({"-n", board.DataPath(), "Z", "5"},
                                                     board.path(), {}, -1, kWaitMs, *options);
   EXPECT_EQ(preview.status, 0);
-  EXPECT_TRUE(preview.out.starts_with("0  Gw\x82n  1 -> 5\r\n")) << preview.out;
+  // The name's four bytes take four columns of the name's 35.
+  EXPECT_NE(
+      preview.out.find("\r\n      0  Gw\x82n" + std::string(31, ' ') + "       1 ->      5\r\n"),
+      std::string::npos)
+      << preview.out;
 }
 
 // A standard output that refuses the write is a failure on Windows too, and a journal that

@@ -18,8 +18,19 @@ namespace userfile {
 /// The row of the columns' names.
 std::string BalanceColumns();
 /// The line of record `record`, whose name reads `shown` (as plain text: its glyphs, escaped),
-/// its balance `now` and the one it gets, `after`. No line end.
+/// its balance `now` and the one it gets, `after`. No line end. A character takes a column:
+/// in UTF-8 where `utf8` holds, else a byte each (a Windows code page).
 std::string BalanceLine(std::int64_t record, std::string_view shown, std::int16_t now,
-                        std::int16_t after);
+                        std::int16_t after, bool utf8);
+
+/// BalanceLine for this system's plain text: UTF-8 on POSIX, the code page on Windows.
+inline std::string BalanceLine(std::int64_t record, std::string_view shown, std::int16_t now,
+                               std::int16_t after) {
+#ifdef _WIN32
+  return BalanceLine(record, shown, now, after, false);
+#else
+  return BalanceLine(record, shown, now, after, true);
+#endif
+}
 
 }  // namespace userfile
