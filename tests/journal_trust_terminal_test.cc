@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/temp_dir.h"
@@ -31,6 +32,7 @@ using testing_support::FixtureUser;
 using testing_support::kRecordBytes;
 using testing_support::kZ;
 using testing_support::ListDir;
+using testing_support::NumberedUsers;
 using testing_support::PtySession;
 using testing_support::ReadBytes;
 using testing_support::RunHeadless;
@@ -38,16 +40,6 @@ using testing_support::StartOptions;
 using testing_support::WriteBytes;
 
 constexpr uid_t kNobody = 65534;
-
-std::vector<FixtureUser> Users(int count) {
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < count; ++i) {
-    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i), {}};
-    if (i % 2 == 0) user.flags = {{kZ, 1}};
-    users.push_back(user);
-  }
-  return users;
-}
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
@@ -62,7 +54,7 @@ std::string Header(const std::string& user_file) {
 // written, is refused with 5 before the file it names is opened, and no byte of that file
 // changes; a journal of the account's own, or of the user file's owner, is undone.
 TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
-  Board board(Users(6));
+  Board board(NumberedUsers(6, 2));
   // A text file whose first bytes could pass for a record: a pass's journal would never
   // name it.
   std::string notes = "Gwen Oakes ";
@@ -162,7 +154,7 @@ TEST(JournalTrustTest, AHugeDamagedJournalIsRefusedInLittleMemory) {
 #ifdef TALQUIL_SANITIZED
   GTEST_SKIP() << "a sanitized program does not start in a small address space";
 #endif
-  Board board(Users(4));
+  Board board(NumberedUsers(4, 2));
   const std::string journal = board.File("j.jnl");
   for (const std::string& body :
        {std::string(std::size_t{40} << 20, '\n'), std::string(std::size_t{40} << 20, 'x')}) {
@@ -269,7 +261,7 @@ TEST(JournalTrustTest, AJournalCutByAFullDiskThatEmptiesAgainIsUndone) {
 // back, and the pass tried again may use its name. One whose header cannot be written (a
 // full disk) is removed at once; the retry once there is room is not refused with 80.
 TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
-  Board board(Users(6));
+  Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
   const auto missing = RunHeadless({"--journal", journal, board.File("none/"), "Z", "500"}, "/");
   EXPECT_EQ(missing.status, 3);
@@ -298,7 +290,7 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
 // rewritten, so that its name outlasts a power cut.
 TEST(JournalTrustTest, TheJournalsFolderIsSyncedBeforeTheFirstRewrite) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace shows the calls";
-  Board board(Users(6));
+  Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
   const std::string log = board.File("calls");
   StartOptions options;
@@ -326,7 +318,7 @@ TEST(JournalTrustTest, TheJournalsFolderIsSyncedBeforeTheFirstRewrite) {
 // before the report; a preview or an undo whose standard output was closed ends with 6 and
 // says so, as --help does.
 TEST(JournalTrustTest, TheUndoSumsUpAtEveryEndingAndAClosedOutputIsAFailure) {
-  Board board(Users(6));
+  Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
   ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
   auto bytes = board.UserFile();

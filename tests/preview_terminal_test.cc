@@ -31,6 +31,7 @@ using testing_support::kZ;
 using testing_support::LastRowWith;
 using testing_support::LogLines;
 using testing_support::ModificationTime;
+using testing_support::NumberedUsers;
 using testing_support::Numbers;
 using testing_support::PtySession;
 using testing_support::ReadBytes;
@@ -39,21 +40,11 @@ using testing_support::StartOptions;
 using testing_support::UnderStrace;
 using testing_support::WriteBytes;
 
-std::vector<FixtureUser> Users(int count) {
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < count; ++i) {
-    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i), {}};
-    if (i % 2 == 0) user.flags = {{kZ, 1}};
-    users.push_back(user);
-  }
-  return users;
-}
-
 // The flag as given is shown escaped in the preview's last line, so that no byte of the
 // command line reaches standard output as a control; a flag that names no letter flag is told,
 // so that a preview from cron does not pass for a list of nobody.
 TEST(PreviewTest, TheFlagIsShownEscapedAndOneThatNamesNoLetterIsTold) {
-  Board board(Users(4));
+  Board board(NumberedUsers(4, 2));
   const struct Case {
     std::string flag;
     std::string last;  // the last line
@@ -79,7 +70,7 @@ TEST(PreviewTest, TheFlagIsShownEscapedAndOneThatNamesNoLetterIsTold) {
 // the person at its panel: a board of 10,000 users is previewed in a blink.
 TEST(PreviewTest, APreviewAndAnUndoNeverPause) {
   if (!HaveStrace()) GTEST_SKIP() << "strace shows the pauses";
-  Board board(Users(30));
+  Board board(NumberedUsers(30, 2));
   const std::string journal = board.File("j.jnl");
   const std::string log = board.File("calls");
   const auto pauses = [&](const std::vector<std::string>& args) {

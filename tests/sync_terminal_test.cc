@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/texts.h"
@@ -28,13 +29,7 @@ bool HaveStrace() {
 }
 
 std::vector<FixtureUser> Users() {
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < 12; ++i) {
-    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i), {}};
-    if (i % 2 == 0) user.flags = {{testing_support::kZ, 1}};
-    users.push_back(user);
-  }
-  return users;
+  return testing_support::NumberedUsers(12, 2);
 }
 
 // Runs talquil headless under strace with `strace_args`, the calls' descriptors shown with

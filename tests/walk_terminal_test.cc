@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/strace.h"
@@ -27,11 +28,7 @@ using testing_support::RunHeadless;
 using testing_support::UnderStrace;
 
 std::vector<FixtureUser> Users(int count) {
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < count; ++i) {
-    users.push_back({"user " + std::to_string(i), static_cast<std::int16_t>(i), {{kZ, 1}}});
-  }
-  return users;
+  return testing_support::NumberedUsers(count, 1);
 }
 
 // The records of `board` that hold `points`, by number.

@@ -32,6 +32,18 @@ inline std::vector<FixtureUser> FlaggedBoard(int count) {
   return users;
 }
 
+// `count` users named "user 0" on, each holding its number of file points, flag Z set on
+// every `every`-th from the first.
+inline std::vector<FixtureUser> NumberedUsers(int count, int every) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < count; ++i) {
+    FixtureUser user{"user " + std::to_string(i), static_cast<std::int16_t>(i), {}};
+    if (i % every == 0) user.flags = {{kZ, 1}};
+    users.push_back(user);
+  }
+  return users;
+}
+
 inline std::string Text(const std::vector<std::uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
