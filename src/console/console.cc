@@ -48,8 +48,6 @@ struct ConsoleState {
   LineEditor editor;
   std::string end_of_input_note;     // told headless when the end of input ends the run
   Clock::time_point last_pause_end;  // the pace of the pauses: see PauseEnd
-  int passing_column = 0;            // the row MarkPassingRow marked, while row > 0
-  int passing_row = 0;
 };
 
 std::optional<ConsoleState> g_console;
@@ -149,7 +147,6 @@ host::IoResult StartConsole(std::unique_ptr<Terminal> terminal) {
 
 void StopConsole() {
   if (!g_console) return;
-  BlankPassingRow();
   g_console->terminal->Finish(g_console->screen);
 }
 
@@ -161,17 +158,8 @@ std::string PlainTextOf(std::string_view bytes) {
   return Escaped(text);
 }
 
-void MarkPassingRow(int column, int row) {
-  ConsoleState& c = Get();
-  c.passing_column = column;
-  c.passing_row = row;
-}
-
-void BlankPassingRow() {
-  ConsoleState& c = Get();
-  if (c.passing_row <= 0) return;
-  c.screen.BlankToRowEnd(c.passing_column, c.passing_row);
-  c.passing_row = 0;
+void BlankToRowEnd(int column, int row) {
+  if (g_console) g_console->screen.BlankToRowEnd(column, row);
 }
 
 void AnswerBreak() {

@@ -47,13 +47,11 @@ void StopConsole();
 /// break (a host::Ending with host::kBreakStatus is thrown).
 void AnswerBreak();
 
-/// Marks row `row`, from `column` to its end, as one that tells how far the program has got:
-/// at every ending (the normal end, a break, a failure and its report) it is blanked before
-/// the terminal is given back, where the screen still has that row, so that it never outlives
-/// the run. The cursor stays where it is.
-void MarkPassingRow(int column, int row);
-/// Blanks the marked row now, and forgets it.
-void BlankPassingRow();
+/// Blanks row `row` of the screen from `column` to its end, where the screen still has that
+/// row: for what must not outlive the run (the progress row). It only changes the screen, which
+/// the next update or the ending shows, and never ends the program, so that an owner may call
+/// it as an ending passes it.
+void BlankToRowEnd(int column, int row);
 
 /// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,
 /// a start in the background), whose screen nobody sees, and before the console is started.

@@ -67,12 +67,21 @@ ProgressRow::ProgressRow(std::int64_t records, std::function<std::int64_t()> rec
   shown_ = console::ScreenShown() && ScreenHoldsProgress() && records >= kProgressLeastRecords;
   if (!shown_) return;
   start_ = std::chrono::steady_clock::now();
-  // A break or a failure ends the pass wherever it stands: the row goes with it.
-  console::MarkPassingRow(kLabelColumn, kProgressRow);
-  console::SetTextColor(console::kLightBlue);
-  MoveCursor(kLabelColumn, kProgressRow);
-  WriteText(kProgressLabel);
-  ending::CheckIo(kUnit);
+  try {
+    console::SetTextColor(console::kLightBlue);
+    MoveCursor(kLabelColumn, kProgressRow);
+    WriteText(kProgressLabel);
+    ending::CheckIo(kUnit);
+  } catch (...) {
+    // An ending here comes before the row is its owner's: it goes with the ending all the same.
+    console::BlankToRowEnd(kLabelColumn, kProgressRow);
+    throw;
+  }
+}
+
+ProgressRow::~ProgressRow() {
+  // Only the screen changes: nothing here can end the program.
+  if (shown_) console::BlankToRowEnd(kLabelColumn, kProgressRow);
 }
 
 void ProgressRow::Step() {
@@ -98,7 +107,7 @@ void ProgressRow::Step() {
 void ProgressRow::Erase() {
   if (!shown_) return;
   // Also on a screen narrowed or shortened meanwhile: whatever of the row it still has goes.
-  console::BlankPassingRow();
+  console::BlankToRowEnd(kLabelColumn, kProgressRow);
   ending::CheckIo(kUnit);
   shown_ = false;
 }

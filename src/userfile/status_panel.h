@@ -48,6 +48,11 @@ class ProgressRow {
   /// `recount` gives the user file's records now: it is asked again when the pass has done as
   /// many as it was last told, so that users added meanwhile count too.
   ProgressRow(std::int64_t records, std::function<std::int64_t()> recount);
+  ProgressRow(const ProgressRow&) = delete;
+  ProgressRow& operator=(const ProgressRow&) = delete;
+  /// A row still shown goes with it (a break or a failure ends the pass wherever it stands):
+  /// it is blanked on the screen, which the ending then shows.
+  ~ProgressRow();
   /// One more record done: the row is written again when its text changes.
   void Step();
   /// Erases the row, leaving the cursor where the pass leaves it (column 1, row 14).
