@@ -19,6 +19,10 @@ HostFile::~HostFile() {
   Adopt(kNoHandle);
 }
 
+std::string LastPartOf(const std::string& name) {
+  return name.substr(FolderOf(name).size());
+}
+
 bool EndsWithSeparator(std::string_view path) {
   if (path.empty()) return false;
   const char last = path.back();

@@ -380,10 +380,6 @@ std::string FolderOf(const std::string& name) {
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-std::string LastPartOf(const std::string& name) {
-  return name.substr(FolderOf(name).size());
-}
-
 unsigned CurrentAccount() {
   return static_cast<unsigned>(geteuid());
 }

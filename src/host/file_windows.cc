@@ -331,10 +331,6 @@ std::string FolderOf(const std::string& name) {
   return at == std::string::npos ? std::string() : name.substr(0, at + 1);
 }
 
-std::string LastPartOf(const std::string& name) {
-  return name.substr(FolderOf(name).size());
-}
-
 unsigned CurrentAccount() {
   return 0;
 }
