@@ -284,7 +284,6 @@ host::IoResult JournalWriter::Write(const JournalEntry& entry) {
   std::size_t stored = 0;
   const host::IoResult result = file_.WriteAll(line, stored);
   if (result.ok()) {
-    any_record_ = true;
     ++records_;
   } else if (stored > 0) {
     cut_ = true;
@@ -294,7 +293,7 @@ host::IoResult JournalWriter::Write(const JournalEntry& entry) {
 
 void JournalWriter::End(int status) {
   if (!file_.IsOpen()) return;
-  if (status != 0 && !any_record_) {
+  if (status != 0 && records_ == 0) {
     (void)file_.Close();
     host::RemoveFile(name_);
     return;

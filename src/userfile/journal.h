@@ -115,7 +115,6 @@ class JournalWriter {
   host::HostFile file_;
   std::string name_;
   int records_ = 0;
-  bool any_record_ = false;
   bool cut_ = false;  // the last write stored only part of its line
 };
 

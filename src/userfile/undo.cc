@@ -32,15 +32,14 @@ constexpr ending::Unit kUnit = ending::Unit::kUndo;
 // A journal holds a few lines a user: far less than this for any board.
 constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 
-// The name every pass gives the user file it opens.
-
 constexpr char kNothingPutBack[] = ": nothing was put back";
 constexpr char kFarTooLong[] = "far longer than any journal of a pass";
 
 std::string Octal(unsigned mode) {
   std::string digits;
-  for (int shift = 9; shift >= 0; shift -= 3)
+  for (int shift = 9; shift >= 0; shift -= 3) {
     digits += static_cast<char>('0' + ((mode >> shift) & 7));
+  }
   return digits;
 }
 
@@ -53,11 +52,11 @@ ReadJournal ReadTrustedJournal(const std::string& name) {
   if (file.IsDevice()) {
     ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
   }
+  const host::FileFacts facts = file.Facts();
   if (host::kFilesHaveOwners) {
     // A journal tells the undo where to write: only its writer's word is taken, as a careful
     // tool takes only its owner's key file. Another account that could have changed it could
     // aim the undo at any file.
-    const host::FileFacts facts = file.Facts();
     if ((facts.mode & 022U) != 0) {
       ending::CheckIo(
           host::kAccessDenied, kUnit, name,
@@ -96,7 +95,7 @@ ReadJournal ReadTrustedJournal(const std::string& name) {
   if (host::kFilesHaveOwners) {
     // The journal's own account, or the user file's owner (the board's account): root may
     // take back a pass the board's account ran, and the board's account one that root ran.
-    const unsigned owner = file.Facts().owner;
+    const unsigned owner = facts.owner;
     if (owner != host::CurrentAccount() &&
         host::InspectFile(journal.header.user_file).owner != owner) {
       ending::CheckIo(host::kAccessDenied, kUnit, name,

@@ -112,8 +112,9 @@ RewriteOutcome UserFile::RewriteRecord(std::int64_t n, const RecordChange& chang
   if (!file_.IsOpen()) return RewriteOutcome::Of(host::kFileNotOpen);
   const std::int64_t offset = OffsetOf(n);
   constexpr auto kLength = static_cast<std::int64_t>(kRecordSize);
-  if (const IoResult code = file_.Lock(offset, kLength); code != kOk)
+  if (const IoResult code = file_.Lock(offset, kLength); code != kOk) {
     return RewriteOutcome::Of(code);
+  }
   const RewriteOutcome outcome = RewriteLocked(offset, change, record);
   file_.Unlock(offset, kLength);
   return outcome;
@@ -122,8 +123,9 @@ RewriteOutcome UserFile::RewriteRecord(std::int64_t n, const RecordChange& chang
 RewriteOutcome UserFile::RewriteLocked(std::int64_t offset, const RecordChange& change,
                                        UserRecord& record) {
   std::size_t got = 0;
-  if (const IoResult code = file_.ReadAt(offset, record.bytes, got); code != kOk)
+  if (const IoResult code = file_.ReadAt(offset, record.bytes, got); code != kOk) {
     return RewriteOutcome::Of(code);
+  }
   if (got < kRecordSize) return RewriteOutcome::Of(host::kPartialRecord);
   const UserRecord as_read = record;
   const RecordChangeResult changed = change(record);
