@@ -3,7 +3,6 @@
 #include "userfile/grant_points.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +12,6 @@
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
-#include "host/process.h"
 #include "userfile/journal.h"
 #include "userfile/pass_rule.h"
 #include "userfile/status_panel.h"
@@ -133,16 +131,7 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   if (!journal_name.empty()) grant.KeepJournal(journal_name);
   WalkOptions options;
   options.not_found_hint = SeparatorHint(data_path);
-  // However the pass ends, its journal says so in its last line, before the report.
-  try {
-    RunWalk(UserFileName(data_path), file, grant, options);
-  } catch (const host::Ending& ending) {
-    grant.End(ending.status);
-    throw;
-  } catch (const std::bad_alloc&) {
-    grant.End(host::kOutOfMemory);
-    throw;
-  }
+  RunWalk(UserFileName(data_path), file, grant, options);
   grant.End(0);
   // On a terminal the sysop hears where the journal is and how to use it; from cron a good
   // pass stays quiet.

@@ -35,6 +35,8 @@ class PointsGrant final : public RecordStep {
   /// The journal's last line, for a pass that ends with `status`; nothing without a journal.
   /// Nothing in it can end the program.
   void End(int status);
+  /// However the pass ends, its journal says so in its last line, before the report.
+  void Ended(int status) override { End(status); }
   /// The told line that names the journal, what it holds and the command that undoes the pass.
   std::string JournalNote() const;
   /// False when `flag_text` names no letter flag: then nobody is granted anything.

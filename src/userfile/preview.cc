@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -74,9 +73,9 @@ class Preview final : public RecordStep {
     WriteHeld();
     if (!rule_.NamesAFlag()) console::Tell(rule_.NoLetterFlag("nobody has it"));
   }
-  /// The lines held so far written, for an ending that comes before Done: nothing in it can
-  /// end the program.
-  void WriteWhatIsHeld() {
+  /// A failure or a break part-way still shows the lines of the records read before it, above
+  /// the report: nothing in it can end the program.
+  void Ended(int) override {
     if (!held_.empty()) (void)host::WriteStandardOutput(held_);
     held_.clear();
   }
@@ -102,17 +101,7 @@ int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::i
   Preview preview(flag_text, points);
   WalkOptions options = UnwatchedWalk(ending::Unit::kPreview, host::FileAccess::kRead);
   options.not_found_hint = SeparatorHint(data_path);
-  // A failure or a break part-way still shows the lines of the records read before it, above
-  // the report.
-  try {
-    RunWalk(UserFileName(data_path), file, preview, options);
-  } catch (const host::Ending&) {
-    preview.WriteWhatIsHeld();
-    throw;
-  } catch (const std::bad_alloc&) {
-    preview.WriteWhatIsHeld();
-    throw;
-  }
+  RunWalk(UserFileName(data_path), file, preview, options);
   return 0;
 }
 

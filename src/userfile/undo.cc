@@ -226,6 +226,8 @@ class Undo final : public RecordStep {
     lines_.append(host::kPlainLineEnd);
     return host::WriteStandardOutput(lines_);
   }
+  /// A failure or a break part-way: what was put back is said before the report.
+  void Ended(int) override { (void)WriteSummingUp(); }
   bool all_back() const { return kept_ == 0; }
 
  private:
@@ -281,13 +283,7 @@ int UndoPass(const std::string& journal_name, host::File& file, bool preview) {
   // A preview opens the user file for reading alone and takes no lock: nothing is written.
   const WalkOptions options =
       UnwatchedWalk(kUnit, preview ? host::FileAccess::kRead : host::FileAccess::kReadWrite);
-  try {
-    RunWalk(user_file, file, undo, options);
-  } catch (const host::Ending&) {
-    // A failure or a break part-way: what was put back is said before the report.
-    (void)undo.WriteSummingUp();
-    throw;
-  }
+  RunWalk(user_file, file, undo, options);
   return undo.all_back() ? 0 : kSomeKept;
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -130,8 +131,11 @@ WalkOptions UnwatchedWalk(ending::Unit unit, host::FileAccess access) {
   return options;
 }
 
-void RunWalk(const std::string& name, host::File& file, RecordStep& step,
-             const WalkOptions& options) {
+namespace {
+
+// The whole walk, which RunWalk runs and lets its step finish however it ends.
+void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
+                 const WalkOptions& options) {
   UserFile users(file);
   users.Bind(name);
   const host::IoResult opened = users.Open(options.access);
@@ -179,6 +183,21 @@ void RunWalk(const std::string& name, host::File& file, RecordStep& step,
   progress.Erase();
   step.Done();
   ending::CheckIo(users.Close(), options.unit, name);
+}
+
+}  // namespace
+
+void RunWalk(const std::string& name, host::File& file, RecordStep& step,
+             const WalkOptions& options) {
+  try {
+    WalkTheFile(name, file, step, options);
+  } catch (const host::Ending& ending) {
+    step.Ended(ending.status);
+    throw;
+  } catch (const std::bad_alloc&) {
+    step.Ended(host::kOutOfMemory);
+    throw;
+  }
 }
 
 }  // namespace userfile

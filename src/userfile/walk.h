@@ -28,6 +28,10 @@ class RecordStep {
   virtual void Opened(const std::string& name) { (void)name; }
   /// After the last record, before the file is closed.
   virtual void Done() {}
+  /// The walk ends the program with `status`, a failure or a break, before Done or after it:
+  /// for what must be put down however the walk ends (a journal's last line, the lines held
+  /// for standard output), before the report. Nothing in it may end the program.
+  virtual void Ended(int status) { (void)status; }
 
  protected:
   ~RecordStep() = default;
@@ -74,7 +78,8 @@ WalkOptions UnwatchedWalk(ending::Unit unit, host::FileAccess access);
 
 /// The whole walk over the user file `name`, kept in `file`: opened, walked with `step`,
 /// closed. A failed file operation ends the program with the run-time error report naming
-/// `options.unit`, and a break ends it as a break does.
+/// `options.unit`, and a break ends it as a break does; either way the step is told first
+/// (RecordStep::Ended).
 void RunWalk(const std::string& name, host::File& file, RecordStep& step,
              const WalkOptions& options);
 
