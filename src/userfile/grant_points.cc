@@ -130,7 +130,7 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   grant.ShowLabels();
   if (!journal_name.empty()) grant.KeepJournal(journal_name);
   WalkOptions options;
-  options.not_found_hint = SeparatorHint(data_path);
+  options.not_found_hint = [data_path] { return SeparatorHint(data_path); };
   RunWalk(UserFileName(data_path), file, grant, options);
   grant.End(0);
   // On a terminal the sysop hears where the journal is and how to use it; from cron a good

@@ -100,7 +100,7 @@ int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::i
                   host::File& file) {
   Preview preview(flag_text, points);
   WalkOptions options = UnwatchedWalk(ending::Unit::kPreview, host::FileAccess::kRead);
-  options.not_found_hint = SeparatorHint(data_path);
+  options.not_found_hint = [data_path] { return SeparatorHint(data_path); };
   RunWalk(UserFileName(data_path), file, preview, options);
   return 0;
 }

@@ -140,10 +140,12 @@ void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
   users.Bind(name);
   const host::IoResult opened = users.Open(options.access);
   std::string reason;
-  if (opened == host::kFileNotFound && !options.not_found_hint.empty()) {
-    reason = opened.SystemWords();
-    if (reason.empty()) reason = "not found";
-    reason.append(options.not_found_hint);
+  if (opened == host::kFileNotFound && options.not_found_hint) {
+    if (const std::string hint = options.not_found_hint(); !hint.empty()) {
+      reason = opened.SystemWords();
+      if (reason.empty()) reason = "not found";
+      reason.append(hint);
+    }
   }
   ending::CheckIo(opened, options.unit, name, reason);
   if (options.read_ahead) users.ReadAhead();

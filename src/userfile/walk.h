@@ -5,6 +5,7 @@
 // that grants points, the preview and the undo are steps.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ending/ending.h"
@@ -67,9 +68,9 @@ struct WalkOptions {
   bool progress = true;
   /// Whether records are read a block at a time, for a walk nobody watches.
   bool read_ahead = false;
-  /// Said after the system's words when no user file is found, where the caller knows more
-  /// (" (is the data path /srv/board/data/ ?)"); "" for nothing.
-  std::string not_found_hint;
+  /// What to say after the system's words when no user file is found, where the caller knows
+  /// more (" (is the data path /srv/board/data/ ?)"); asked only then, "" for nothing.
+  std::function<std::string()> not_found_hint;
 };
 
 /// The options of a walk nobody watches (a preview, an undo): no pause, no progress row, the
