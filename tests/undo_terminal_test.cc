@@ -454,6 +454,13 @@ TEST(UndoTest, AJournalOnlyWhereAPassRan) {
     EXPECT_EQ(result.status, c.status) << c.data_path;
     EXPECT_NE(access(journal.c_str(), F_OK), 0) << c.data_path << ": no journal";
   }
+  // The user file is looked at before the journal is made: a wrong data path is told as such,
+  // even where the journal's name is taken already, which stays as it was.
+  WriteBytes(journal, std::string("a sysop's notes\n"));
+  const auto both = RunHeadless({"--journal", journal, board.path(), "Z", "500"}, "/");
+  EXPECT_EQ(both.status, 2) << both.err;
+  EXPECT_EQ(Text(ReadBytes(journal)), "a sysop's notes\n");
+  ASSERT_EQ(unlink(journal.c_str()), 0);
   // A partial record at the end: the records before it rewritten, the journal kept.
   auto bytes = board.Original();
   bytes.resize(bytes.size() - 7);
