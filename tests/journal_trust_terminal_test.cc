@@ -22,6 +22,7 @@
 #include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
+#include "support/strace.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"
 
@@ -266,13 +267,10 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
   const auto missing = RunHeadless({"--journal", journal, board.File("none/"), "Z", "500"}, "/");
   EXPECT_EQ(missing.status, 3);
   EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no journal of a pass that found no user file";
-  if (access("/usr/bin/strace", X_OK) == 0) {
-    StartOptions full;
-    full.launcher = "/usr/bin/strace";
-    full.launcher_args = {"-o", "/dev/null",   "-P", journal,
-                          "-e", "trace=write", "-e", "inject=write:error=ENOSPC"};
-    const auto no_room =
-        RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1, 60000, full);
+  if (testing_support::HaveStrace()) {
+    const auto no_room = testing_support::UnderStrace(
+        {"--journal", journal, board.DataPath(), "Z", "500"}, "/",
+        {"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"});
     EXPECT_EQ(no_room.status, 101);
     EXPECT_EQ(no_room.err, "talquil: " + journal +
                                ": a write stored fewer bytes than given (a full disk, a quota or "
@@ -289,19 +287,16 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
 // The journal's folder is synced once, after its header and before the first record is
 // rewritten, so that its name outlasts a power cut.
 TEST(JournalTrustTest, TheJournalsFolderIsSyncedBeforeTheFirstRewrite) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace shows the calls";
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace shows the calls";
   Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
   const std::string log = board.File("calls");
-  StartOptions options;
-  options.launcher = "/usr/bin/strace";
-  options.launcher_args = {"-y", "-o", log, "-e", "trace=pwrite64,fsync,fdatasync,write"};
-  const auto pass = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1,
-                                60000, options);
+  const auto pass =
+      testing_support::UnderStrace({"--journal", journal, board.DataPath(), "Z", "500"}, "/",
+                                   {"-y", "-o", log, "-e", "trace=pwrite64,fsync,fdatasync,write"});
   ASSERT_EQ(pass.status, 0) << pass.err;
   std::vector<std::string> calls;
-  std::istringstream lines(TextOf(ReadBytes(log)));
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : testing_support::LogLines(log)) {
     if (line.starts_with("fsync(") && line.find("<" + board.path() + ">") != std::string::npos) {
       calls.push_back("sync folder");
     } else if (line.starts_with("write(") && line.find("j.jnl>") != std::string::npos &&

@@ -3,7 +3,6 @@
 // and a sync that fails is the pass's failure, told with the user file's name.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -13,34 +12,28 @@
 #include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
+#include "support/strace.h"
 #include "support/texts.h"
 
 namespace {
 
 using testing_support::Board;
 using testing_support::FixtureUser;
+using testing_support::HaveStrace;
 using testing_support::ReadBytes;
 using testing_support::RunHeadless;
 using testing_support::RunResult;
-using testing_support::StartOptions;
-
-bool HaveStrace() {
-  return access("/usr/bin/strace", X_OK) == 0;
-}
 
 std::vector<FixtureUser> Users() {
   return testing_support::NumberedUsers(12, 2);
 }
 
-// Runs talquil headless under strace with `strace_args`, the calls' descriptors shown with
-// the files they are on (-y).
+// Runs talquil headless in the board's folder under strace with `strace_args`, the calls'
+// descriptors shown with the files they are on (-y) and their strings whole.
 RunResult UnderStrace(const std::vector<std::string>& args, const Board& board,
                       std::vector<std::string> strace_args) {
-  StartOptions options;
-  options.launcher = "/usr/bin/strace";
-  options.launcher_args = {"-y", "-s", "4096"};
-  options.launcher_args.insert(options.launcher_args.end(), strace_args.begin(), strace_args.end());
-  return RunHeadless(args, board.path(), {}, -1, 60000, options);
+  strace_args.insert(strace_args.begin(), {"-y", "-s", "4096"});
+  return testing_support::UnderStrace(args, board.path(), strace_args);
 }
 
 // The traced calls of `log` on the user file and the journal, and the program's writes to

@@ -24,6 +24,7 @@
 #include "support/lock_holder.h"
 #include "support/pty_session.h"
 #include "support/report.h"
+#include "support/strace.h"
 #include "support/texts.h"
 
 namespace {
@@ -380,12 +381,9 @@ TEST(UndoTest, TheJournalIsWrittenThroughAndStartsAtThePassesTime) {
   const std::string journal = board.File("pass.jnl");
   const std::string log = board.File("calls");
   const std::time_t before = std::time(nullptr);
-  if (access("/usr/bin/strace", X_OK) == 0) {
-    StartOptions options;
-    options.launcher = "/usr/bin/strace";
-    options.launcher_args = {"-o", log, "-e", "trace=openat"};
-    ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1, 60000,
-                          options)
+  if (testing_support::HaveStrace()) {
+    ASSERT_EQ(testing_support::UnderStrace({"--journal", journal, board.DataPath(), "Z", "500"},
+                                           "/", {"-o", log, "-e", "trace=openat"})
                   .status,
               0);
     const std::string calls = Text(ReadBytes(log));
