@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
