@@ -74,6 +74,9 @@ class File {
   /// True when the file is a character or block device or a socket (/dev/zero, /dev/null, a
   /// disk, NUL on Windows): no file of records, and reading one may never end.
   virtual bool IsDevice() = 0;
+  /// What the open file is, as InspectFile tells it of a name: the file written, whatever
+  /// its name stands for now.
+  virtual FileFacts Facts() = 0;
   /// Puts what was written on the disk itself, so that it outlasts a power cut.
   [[nodiscard]] virtual IoResult Sync() = 0;
   /// Closes the file; it counts as closed afterwards in any case.
@@ -92,6 +95,11 @@ class HostFile final : public File {
 
   bool IsOpen() const override { return handle_ != kNoHandle; }
   [[nodiscard]] IoResult Open(const std::string& name, FileAccess access) override;
+  /// Opens `name` as Open does, but never through a symbolic link: on POSIX none may stand
+  /// anywhere on its way, each folder opened in turn from the root or the current folder;
+  /// on Windows none at its last step. A link is refused with kAccessDenied and kLinkOnTheWay
+  /// as its words.
+  [[nodiscard]] IoResult OpenUnfollowed(const std::string& name, FileAccess access);
   /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
   [[nodiscard]] IoResult CreateOrTruncate(const std::string& name, unsigned mode);
   /// Creates `name` as a new file for writing, with permission bits `mode`: kFileExists where
@@ -132,6 +140,12 @@ class HostFile final : public File {
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
   [[nodiscard]] IoResult CopyOwnerAndMode(const FileFacts& facts);
+  /// Gives the file the group `group` and, unless it is kKeepOwner, the owner `owner`: the code
+  /// of the refusal when the system does not allow it (an account gives a file only a group
+  /// it is a member of, and only the superuser gives one away). kOk where files have no owners.
+  [[nodiscard]] IoResult GiveTo(unsigned owner, unsigned group);
+  /// Sets the file's permission bits; kOk where files have none.
+  [[nodiscard]] IoResult SetMode(unsigned mode);
   [[nodiscard]] IoResult Sync() override;
   /// Marks the file as being written by this program, until it is closed: an advisory lock
   /// on the whole file (flock's on POSIX, LockFileEx's on a range past any data on Windows),
@@ -140,7 +154,7 @@ class HostFile final : public File {
   /// True while another open of the file holds the mark MarkBeingWritten takes.
   bool BeingWrittenElsewhere();
   /// What the open file is, as InspectFile tells it of a name.
-  FileFacts Facts();
+  FileFacts Facts() override;
   [[nodiscard]] IoResult Close() override;
 
  private:
@@ -162,7 +176,15 @@ struct FileFacts {
   unsigned owner = 0;             // its owner and group, where the system has them
   unsigned group = 0;
   unsigned links = 1;  // how many names it has
+  // The file system it is on and the file in it: the same pair is the same file, under any
+  // name. 0 where the system gives none.
+  std::uint64_t volume = 0;
+  std::uint64_t id = 0;
 };
+/// The owner GiveTo leaves as it is.
+inline constexpr unsigned kKeepOwner = ~0U;
+/// The words of OpenUnfollowed's refusal of a link.
+inline constexpr char kLinkOnTheWay[] = "a symbolic link stands on its way";
 FileFacts InspectFile(const std::string& name);
 
 /// The name that `name` finally stands for once its symbolic links are followed (the name
@@ -171,6 +193,9 @@ std::string FollowLinks(const std::string& name);
 /// `name` as a full path from the root, its symbolic links followed, for a file that exists;
 /// else `name` itself.
 std::string FullPath(const std::string& name);
+/// FullPath into `full`, or the system's refusal where it cannot be made (a folder deeper
+/// than the system's longest path, one that may not be searched).
+[[nodiscard]] IoResult FullPathOf(const std::string& name, std::string& full);
 /// The folder part of `name` with its final separator, or "" for the current folder.
 std::string FolderOf(const std::string& name);
 /// The last part of `name`, after its folder.

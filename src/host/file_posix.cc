@@ -62,6 +62,69 @@ IoResult HostFile::Open(const std::string& name, FileAccess access) {
   return kOk;
 }
 
+namespace {
+
+// How a folder on the way to a file opened unfollowed is opened: for its name's look-ups
+// alone where the system allows it, so that a folder that may be searched but not read is
+// passed as open() passes it.
+#if defined(O_PATH)
+constexpr int kFolderOnTheWay = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int kFolderOnTheWay = O_SEARCH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kFolderOnTheWay = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+// The refusal of an open of `part` in the folder `folder` with error `error`: a symbolic link
+// told as such; a part missing told as a missing file at the last step, else as a missing
+// folder on the way.
+IoResult RefusalOfPart(int folder, const std::string& part, int error, bool last) {
+  struct stat st {};
+  if (error != ENOENT && fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(st.st_mode)) return {kAccessDenied, kLinkOnTheWay};
+    if (last && error == ENXIO && S_ISSOCK(st.st_mode)) return kAccessDenied;
+  }
+  if (error == ENOENT) return IoResult::Refused(last ? kFileNotFound : kPathNotFound, error);
+  return IoResult::Refused(error);
+}
+
+}  // namespace
+
+IoResult HostFile::OpenUnfollowed(const std::string& name, FileAccess access) {
+  if (name.empty() || name.find('\0') != std::string::npos) return kFileNotFound;
+  const int flags =
+      (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  // Each folder on the way opened in the one before it, none through a link: a folder swapped
+  // for a link meanwhile is refused, not followed.
+  HostFile folder;
+  int at = AT_FDCWD;
+  std::size_t start = 0;
+  if (name.starts_with('/')) {
+    folder.Adopt(open("/", kFolderOnTheWay));
+    if (!folder.IsOpen()) return RefusalOfErrno();
+    at = folder.handle_;
+    start = 1;
+  }
+  for (;;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string part = name.substr(start, slash == std::string::npos ? slash : slash - start);
+    if (slash == std::string::npos) {
+      // A name that ends with a separator names a folder, never a file.
+      if (part.empty()) return IoResult::Refused(EISDIR);
+      const int fd = openat(at, part.c_str(), flags);
+      if (fd < 0) return RefusalOfPart(at, part, errno, true);
+      Adopt(fd);
+      return kOk;
+    }
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    const int next = openat(at, part.c_str(), kFolderOnTheWay);
+    if (next < 0) return RefusalOfPart(at, part, errno, false);
+    folder.Adopt(next);
+    at = next;
+  }
+}
+
 IoResult HostFile::CreateOrTruncate(const std::string& name, unsigned mode) {
   const int fd =
       open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -289,6 +352,17 @@ IoResult HostFile::CopyOwnerAndMode(const FileFacts& facts) {
   return kOk;
 }
 
+IoResult HostFile::GiveTo(unsigned owner, unsigned group) {
+  const auto uid = owner == kKeepOwner ? static_cast<uid_t>(-1) : static_cast<uid_t>(owner);
+  if (fchown(handle_, uid, static_cast<gid_t>(group)) != 0) return RefusalOfErrno();
+  return kOk;
+}
+
+IoResult HostFile::SetMode(unsigned mode) {
+  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return RefusalOfErrno();
+  return kOk;
+}
+
 IoResult HostFile::Sync() {
   if (fsync(handle_) != 0) return RefusalOfErrno();
   return kOk;
@@ -314,6 +388,8 @@ FileFacts FactsOf(const struct stat& st) {
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
   facts.links = static_cast<unsigned>(st.st_nlink);
+  facts.volume = static_cast<std::uint64_t>(st.st_dev);
+  facts.id = static_cast<std::uint64_t>(st.st_ino);
   return facts;
 }
 
@@ -367,12 +443,17 @@ std::string FollowLinks(const std::string& name) {
   return at;
 }
 
+IoResult FullPathOf(const std::string& name, std::string& full) {
+  char* path = realpath(name.c_str(), nullptr);
+  if (path == nullptr) return RefusalOfErrno();
+  full = path;
+  std::free(path);
+  return kOk;
+}
+
 std::string FullPath(const std::string& name) {
-  char* full = realpath(name.c_str(), nullptr);
-  if (full == nullptr) return name;
-  std::string path = full;
-  std::free(full);
-  return path;
+  std::string full;
+  return FullPathOf(name, full).ok() ? full : name;
 }
 
 std::string FolderOf(const std::string& name) {

@@ -51,6 +51,24 @@ IoResult HostFile::Open(const std::string& name, FileAccess access) {
   return kOk;
 }
 
+IoResult HostFile::OpenUnfollowed(const std::string& name, FileAccess access) {
+  if (name.find('\0') != std::string::npos) return kFileNotFound;
+  const DWORD rights = access == FileAccess::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // The reparse point itself is opened, not what it stands for, and then refused.
+  const HANDLE h =
+      CreateFileW(Wide(name).c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastRefusal();
+  Adopt(h);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(h, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    Adopt(kNoHandle);
+    return {kAccessDenied, kLinkOnTheWay};
+  }
+  return kOk;
+}
+
 IoResult HostFile::CreateOrTruncate(const std::string& name, unsigned) {
   const HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -133,6 +151,14 @@ IoResult HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
 
 // A Windows file has no owner and group that this program would have to keep.
 IoResult HostFile::CopyOwnerAndMode(const FileFacts&) {
+  return kOk;
+}
+
+IoResult HostFile::GiveTo(unsigned, unsigned) {
+  return kOk;
+}
+
+IoResult HostFile::SetMode(unsigned) {
   return kOk;
 }
 
@@ -268,6 +294,8 @@ FileFacts HostFile::Facts() {
   facts.marked_read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.writable = !facts.marked_read_only;
   facts.links = info.nNumberOfLinks;
+  facts.volume = info.dwVolumeSerialNumber;
+  facts.id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return facts;
 }
 
@@ -303,6 +331,18 @@ FileFacts InspectFile(const std::string& name) {
   facts.regular = !facts.directory && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
   facts.marked_read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   facts.writable = !facts.marked_read_only;
+  // Which file it is, from a handle that may do nothing else.
+  const HANDLE h =
+      CreateFileW(Wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info)) {
+      facts.volume = info.dwVolumeSerialNumber;
+      facts.id = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(h);
+  }
   return facts;
 }
 
@@ -310,20 +350,26 @@ std::string FollowLinks(const std::string& name) {
   return name;
 }
 
-std::string FullPath(const std::string& name) {
+IoResult FullPathOf(const std::string& name, std::string& path) {
   const std::wstring wide = Wide(name);
   const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return name;
+  if (n == 0) return LastRefusal();
   std::wstring full(n, L'\0');
   const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (got == 0 || got >= n) return name;
+  if (got == 0) return LastRefusal();
+  if (got >= n) return kGeneralFailure;
   full.resize(got);
   const int size = WideCharToMultiByte(CP_OEMCP, 0, full.data(), static_cast<int>(full.size()),
                                        nullptr, 0, nullptr, nullptr);
-  std::string path(static_cast<std::size_t>(size), '\0');
+  path.assign(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_OEMCP, 0, full.data(), static_cast<int>(full.size()), path.data(), size,
                       nullptr, nullptr);
-  return path;
+  return kOk;
+}
+
+std::string FullPath(const std::string& name) {
+  std::string full;
+  return FullPathOf(name, full).ok() ? full : name;
 }
 
 std::string FolderOf(const std::string& name) {

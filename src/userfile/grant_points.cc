@@ -80,13 +80,19 @@ void PointsGrant::KeepJournal(std::string journal_name) {
   journal_name_ = std::move(journal_name);
 }
 
-void PointsGrant::Opened(const std::string& name) {
+void PointsGrant::Opened(const std::string& name, const host::FileFacts& opened) {
   if (journal_name_.empty()) return;
-  // The journal holds names and balances: no other account may read or write it where it
-  // may not read or write the user file. Its owner, who will undo the pass, always may.
-  const host::FileFacts users = host::InspectFile(name);
-  const unsigned mode = host::NewFileMode() & (0600U | (users.exists ? users.mode & 0066U : 0U));
-  ending::CheckIo(journal_.Begin(journal_name_, rule_.Header(host::FullPath(name)), mode),
+  // An undo run from another folder would take a name from the current folder for another
+  // board's user file: a journal names its user file by its full path, or there is none.
+  std::string full;
+  if (const host::IoResult made = host::FullPathOf(name, full); !made.ok()) {
+    std::string why = made.SystemWords();
+    if (!why.empty()) why = " (" + why + ")";
+    ending::CheckIo(
+        made, ending::Unit::kGrantPoints, name,
+        "its full path cannot be had" + why + ", so no journal can name it: no record was touched");
+  }
+  ending::CheckIo(journal_.Begin(journal_name_, rule_.Header(full), opened),
                   ending::Unit::kGrantPoints, journal_name_);
 }
 

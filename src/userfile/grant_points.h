@@ -27,7 +27,7 @@ class PointsGrant final : public RecordStep {
   void ShowLabels() const;
   /// Makes the journal, where one is kept, once the user file `name` is open and sound: a pass
   /// refused before it (no such file, a folder, a device, read-only) makes none.
-  void Opened(const std::string& name) override;
+  void Opened(const std::string& name, const host::FileFacts& opened) override;
   bool Consider(std::int64_t n, const UserRecord& record) override;
   RecordChangeResult Change(std::int64_t n, UserRecord& record) override;
   /// Tells a flag that names no flag, where nobody sees the screen.

@@ -260,11 +260,20 @@ ReadJournal ParseJournal(std::string_view text) {
 }
 
 host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader& header,
-                                    unsigned mode) {
-  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mode); !code.ok()) {
+                                    const host::FileFacts& users) {
+  // Made for its owner alone, and opened to the user file's readers only once it is theirs.
+  const unsigned mine = host::NewFileMode() & 0600U;
+  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mine); !code.ok()) {
     return code;
   }
   name_ = name;
+  if (host::kFilesHaveOwners && users.exists) {
+    unsigned mode = host::NewFileMode() & (0600U | (users.mode & 0044U));
+    const unsigned owner = host::CurrentAccount() == 0 ? users.owner : host::kKeepOwner;
+    if (!file_.GiveTo(owner, users.group).ok()) mode &= ~0070U;
+    // Left to its owner alone where its mode cannot be set.
+    (void)file_.SetMode(mode);
+  }
   // An undo started while the pass runs sees the mark and is refused. A file system that
   // keeps no such marks (some network ones) still gets its journal.
   (void)file_.MarkBeingWritten();

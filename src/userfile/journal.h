@@ -97,11 +97,17 @@ ReadJournal ParseJournal(std::string_view text);
 /// returns.
 class JournalWriter {
  public:
-  /// Creates `name` with permission bits `mode`, marks it as being written, writes the header
-  /// and makes its name last through a power cut: host::kFileExists where a file of that name
-  /// exists. A journal whose header could not be written is removed again.
+  /// Creates `name`, marks it as being written, writes the header and makes its name last
+  /// through a power cut: host::kFileExists where a file of that name exists. A journal whose
+  /// header could not be written is removed again. It holds names and balances, so no account
+  /// may read it that may not read the user file of `users` (the facts of the open user file):
+  /// it gets that file's group, and, where the superuser runs the pass, its owner, so that the
+  /// board's account can undo the pass; and that file's read bits, narrowed by the umask, with
+  /// reading and writing for its owner. Write bits for others it never gets, so that its own
+  /// undo never refuses it. Where its group cannot be given (an account that is no member of
+  /// it), it is kept from its group.
   [[nodiscard]] host::IoResult Begin(const std::string& name, const JournalHeader& header,
-                                     unsigned mode);
+                                     const host::FileFacts& users);
   [[nodiscard]] host::IoResult Write(const JournalEntry& entry);
   /// The last line, for a pass that ended with `status`, on a line of its own even after a
   /// record's line cut short; then the file closed. A journal of a pass that failed before it

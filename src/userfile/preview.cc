@@ -29,7 +29,7 @@ class Preview final : public RecordStep {
  public:
   Preview(std::string_view flag_text, std::int16_t points) : rule_(flag_text, points) {}
 
-  void Opened(const std::string& name) override {
+  void Opened(const std::string& name, const host::FileFacts&) override {
     held_.append("Preview, nothing is written: flag ")
         .append(console::Escaped(rule_.flag_text()))
         .append(", ")

@@ -162,7 +162,7 @@ class Undo final : public RecordStep {
         maybe_cut_(journal.maybe_cut) {}
 
   /// Says which user file is changed, and by which pass, before any record is.
-  void Opened(const std::string& name) override {
+  void Opened(const std::string& name, const host::FileFacts&) override {
     std::string head =
         preview_ ? "Preview of the undo, nothing is written: the pass of " : "Undo of the pass of ";
     head.append(console::Escaped(header_.started))

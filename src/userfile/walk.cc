@@ -149,7 +149,7 @@ void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
   }
   ending::CheckIo(opened, options.unit, name, reason);
   if (options.read_ahead) users.ReadAhead();
-  step.Opened(name);
+  step.Opened(name, file.Facts());
 
   // A long walk shows how far it has got; a file whose size cannot be had shows nothing.
   std::int64_t records = 0;

@@ -25,8 +25,12 @@ class RecordStep {
   /// Changes record `n`, re-read just before its rewrite under the record's lock; see
   /// UserFile::RecordChange for what it returns.
   virtual RecordChangeResult Change(std::int64_t n, UserRecord& record) = 0;
-  /// The user file `name`, as it was opened, is open and sound, before the first record.
-  virtual void Opened(const std::string& name) { (void)name; }
+  /// The user file `name`, as it was opened, is open and sound, before the first record;
+  /// `opened` is what the open file is.
+  virtual void Opened(const std::string& name, const host::FileFacts& opened) {
+    (void)name;
+    (void)opened;
+  }
   /// After the last record, before the file is closed.
   virtual void Done() {}
   /// The walk ends the program with `status`, a failure or a break, before Done or after it:

@@ -40,6 +40,7 @@ class ForwardingFile : public host::File {
   [[nodiscard]] host::IoResult Size(std::int64_t& size) override { return file_.Size(size); }
   bool MarkedReadOnly() override { return file_.MarkedReadOnly(); }
   bool IsDevice() override { return file_.IsDevice(); }
+  host::FileFacts Facts() override { return file_.Facts(); }
   [[nodiscard]] host::IoResult Sync() override { return file_.Sync(); }
   [[nodiscard]] host::IoResult Close() override { return file_.Close(); }
 
