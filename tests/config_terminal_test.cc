@@ -378,6 +378,7 @@ TEST(ConfigModeTest, TheSettingsFileIsSyncedBeforeItsMoveAndTheFolderAfter) {
       if (line.find("openat(") != std::string::npos) {
         if (line.find("O_TMPFILE") != std::string::npos ||
             line.find("\"tallyq.cfg\", O_WRONLY") != std::string::npos ||
+            line.find("\"tallyq.cfg\", O_RDWR") != std::string::npos ||
             line.find("tallyq.cfg.") != std::string::npos) {
           file_fd = result_fd;
           calls.push_back("open file");

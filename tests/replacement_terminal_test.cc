@@ -1,17 +1,24 @@
 // The settings file put in place of the old one, as the configuration mode writes it: through
 // a symbolic link, kept with its owner, group, mode and second names, rewritten in place
-// where no new file can take its place, and never replaced where this account may not write
-// it; a move that fails leaves no other name behind.
+// where no new file can take its place (and then never left shorter than its old settings or
+// its new ones, whatever moment a kill comes at), and never replaced where this account may
+// not write it; a move that fails leaves no other name behind.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/pty_session.h"
+#include "support/strace.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -161,6 +168,77 @@ TEST(ReplacementTest, ASettingsFileWithASecondNameStaysOneFile) {
   struct stat st {};
   ASSERT_EQ(stat(dir.File("tallyq.cfg").c_str(), &st), 0);
   EXPECT_EQ(st.st_nlink, 2u);
+}
+
+// The first three lines of `text`, each with its CR LF; "" where it holds fewer.
+std::string FirstThreeLines(const std::string& text) {
+  std::size_t end = 0;
+  for (int line = 0; line < 3; ++line) {
+    end = text.find("\r\n", end);
+    if (end == std::string::npos) return {};
+    end += 2;
+  }
+  return text.substr(0, end);
+}
+
+// A settings file with a second name, rewritten in place, killed at each of the calls that
+// change it: at every moment both names hold the old settings or the new, whole, however the
+// old file's length stands to the new one's.
+TEST(ReplacementTest, AKillDuringAnInPlaceRewriteNeverLeavesTheSettingsShort) {
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace brings the kill";
+  const std::string legend =
+      "---------------\r\nLine 1 = Path to data\r\nLine 2 = Flag\r\nLine 3 = File Points\r\n";
+  const std::string answers = "C:\\X\\\nA\n-5\n";
+  const struct {
+    const char* what;
+    std::string old;
+  } cases[] = {
+      {"an older file longer than the new",
+       "C:\\OLD\\BOARD\\DATA\\PATH\\\r\nZ\r\n1234\r\n" + legend},
+      {"an older file shorter than the new", "C:\\O\\\r\nZ\r\n1\r\n"},
+  };
+  const std::string calls = "trace=write,pwrite64,writev,ftruncate,fsync,fdatasync,close";
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string settings = dir.File("tallyq.cfg");
+    const auto start = [&](const std::vector<std::string>& strace_args) {
+      WriteBytes(settings, c.old);
+      unlink(dir.File("board.cfg").c_str());
+      EXPECT_EQ(link(settings.c_str(), dir.File("board.cfg").c_str()), 0);
+      StartOptions options;
+      options.launcher = "/usr/bin/strace";
+      options.launcher_args = strace_args;
+      return RunHeadless({"-c"}, dir.path(), answers, -1, 60000, options);
+    };
+    // The calls that change the settings file, in order, each with how many of its kind came
+    // before it.
+    const TempDir logs;
+    const std::string log = logs.File("calls");
+    ASSERT_EQ(start({"-o", log, "-P", settings, "-e", calls}).status, 0) << c.what;
+    std::vector<std::pair<std::string, int>> changes;
+    std::map<std::string, int> seen;
+    for (const std::string& line : testing_support::LogLines(log)) {
+      const std::string call = line.substr(0, line.find('('));
+      if (line.find('(') != std::string::npos) changes.emplace_back(call, ++seen[call]);
+    }
+    ASSERT_GE(changes.size(), 2u) << c.what << ": at least a write and the close";
+    for (const auto& [call, nth] : changes) {
+      const std::string at =
+          std::string(c.what) + ", killed at " + call + " " + std::to_string(nth);
+      const auto killed = start({"-o", "/dev/null", "-P", settings, "-e", calls, "-e",
+                                 "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(nth)});
+      EXPECT_EQ(killed.status, 1000 + SIGKILL) << at;
+      const std::string now = Text(ReadBytes(settings));
+      EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), now) << at << ": one file";
+      const std::string lines = FirstThreeLines(now);
+      EXPECT_TRUE(lines == FirstThreeLines(c.old) || lines == FirstThreeLines(kNewSettings))
+          << at << ": " << testing::PrintToString(now);
+      EXPECT_GE(now.size(), std::min(c.old.size(), kNewSettings.size())) << at;
+      auto names = testing_support::ListDir(dir.path());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"board.cfg", "tallyq.cfg"})) << at;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -185,6 +186,25 @@ TEST_F(WindowsFileTest, ALongerFileRewrittenInPlaceKeepsNoOldTail) {
   host::HostFile file;
   ASSERT_EQ(file.CreateOrTruncate(File("tallyq.cfg"), 0666), host::kOk);
   ASSERT_EQ(file.WriteAll("C:\\X\\\r\nA\r\n5\r\n"), host::kOk);
+  ASSERT_EQ(file.Close(), host::kOk);
+  EXPECT_EQ(Read("tallyq.cfg"), "C:\\X\\\r\nA\r\n5\r\n");
+}
+
+// A settings file written over in place is cut to the new bytes' length only after they are
+// written: the cut keeps what is before it, and the handle's place stays where it was.
+TEST_F(WindowsFileTest, AFileIsCutToItsNewLengthWhereItStands) {
+  Write("tallyq.cfg", "C:\\A\\LONG\\OLD\\PATH\\\r\nZ\r\n32000\r\n");
+  host::HostFile file;
+  ASSERT_EQ(file.Open(File("tallyq.cfg"), host::FileAccess::kReadWrite), host::kOk);
+  ASSERT_EQ(file.WriteAll("C:\\X\\\r\nA\r\n5\r\n"), host::kOk);
+  ASSERT_EQ(file.Seek(0), host::kOk);
+  ASSERT_EQ(file.SetSize(13), host::kOk);
+  std::int64_t size = 0;
+  ASSERT_EQ(file.Size(size), host::kOk);
+  EXPECT_EQ(size, 13);
+  std::int64_t at = 0;
+  ASSERT_EQ(file.Position(at), host::kOk);
+  EXPECT_EQ(at, 0);
   ASSERT_EQ(file.Close(), host::kOk);
   EXPECT_EQ(Read("tallyq.cfg"), "C:\\X\\\r\nA\r\n5\r\n");
 }

@@ -52,8 +52,9 @@ host::IoResult ReadSettingsFile(ConfigLines& lines);
 
 /// Replaces the settings file with `lines` and the legend; through a symbolic link, the file
 /// it points at. Returns only when all of it is on disk; any failure ends the program with the
-/// run-time error report and leaves an earlier settings file as it was, except where no new
-/// file can be made beside it: then the old one is rewritten in place.
+/// run-time error report and leaves an earlier settings file as it was. Where no new file can
+/// take the old one's place (see host::FileReplacement), the old one is written over in place,
+/// so that a crash leaves it holding the old settings or the new, never fewer bytes.
 void WriteSettingsFile(const ConfigLines& lines);
 
 }  // namespace driver

@@ -137,6 +137,9 @@ class HostFile final : public File {
   [[nodiscard]] IoResult Size(std::int64_t& size) override;
   bool MarkedReadOnly() override;
   bool IsDevice() override;
+  /// Cuts the file to `size` bytes (or lengthens it with zero bytes); the position for Read
+  /// and WriteAll stays where it was.
+  [[nodiscard]] IoResult SetSize(std::int64_t size);
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
   [[nodiscard]] IoResult CopyOwnerAndMode(const FileFacts& facts);

@@ -247,6 +247,13 @@ IoResult HostFile::WriteAll(std::string_view bytes, std::size_t& stored) {
   return kOk;
 }
 
+IoResult HostFile::SetSize(std::int64_t size) {
+  while (ftruncate(handle_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return RefusalOfErrno();
+  }
+  return kOk;
+}
+
 IoResult HostFile::Seek(std::int64_t position) {
   if (lseek(handle_, static_cast<off_t>(position), SEEK_SET) < 0) return RefusalOfErrno();
   return kOk;

@@ -170,6 +170,15 @@ IoResult HostFile::Seek(std::int64_t position) {
   return kOk;
 }
 
+IoResult HostFile::SetSize(std::int64_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = size;
+  if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) {
+    return LastRefusal();
+  }
+  return kOk;
+}
+
 IoResult HostFile::Size(std::int64_t& size) {
   LARGE_INTEGER bytes{};
   if (!GetFileSizeEx(handle_, &bytes)) return LastRefusal();

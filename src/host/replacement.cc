@@ -2,7 +2,10 @@
 
 #include "host/replacement.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,7 +53,7 @@ IoResult FileReplacement::Begin(const std::string& name) {
     if (old.directory || old.marked_read_only || !old.writable) return kAccessDenied;
     mode = old.mode;
     // A second name would keep the old bytes if a new file took this one's place.
-    if (old.links > 1) return RewriteInPlace(mode);
+    if (old.links > 1) return RewriteInPlace(mode, true);
   }
   temporary_.emplace();
   const IoResult code = temporary_->Create(target_, mode);
@@ -59,7 +62,7 @@ IoResult FileReplacement::Begin(const std::string& name) {
     // the program); where that cannot be given, only the old file itself keeps its owner.
     if (old.exists && temporary_->file().CopyOwnerAndMode(old) != kOk) {
       Abandon();
-      return RewriteInPlace(mode);
+      return RewriteInPlace(mode, true);
     }
     return kOk;
   }
@@ -67,24 +70,57 @@ IoResult FileReplacement::Begin(const std::string& name) {
   // Only a folder the operator may not write is worked round. Any other refusal (a full disk,
   // no free descriptor) would fail the rewrite too, after it had cut the old file.
   if (code != kAccessDenied) return code;
-  return RewriteInPlace(mode);
+  return RewriteInPlace(mode, old.exists);
 }
 
-IoResult FileReplacement::RewriteInPlace(unsigned mode) {
-  // Cut and written anew under its own name: its owner, group, mode and other names stay.
+IoResult FileReplacement::RewriteInPlace(unsigned mode, bool exists) {
+  // Written over under its own name: its owner, group, mode and other names stay. The old
+  // bytes stay whole until the new ones are, all of them, written over them (see Commit).
+  in_place_bytes_.clear();
+  if (exists) return in_place_.Open(target_, FileAccess::kReadWrite);
   return in_place_.CreateOrTruncate(target_, mode);
 }
 
 IoResult FileReplacement::Write(std::string_view bytes) {
-  HostFile& file = temporary_ ? temporary_->file() : in_place_;
+  if (!temporary_) {
+    in_place_bytes_.append(bytes);
+    return kOk;
+  }
   std::size_t stored = 0;
-  return file.WriteAll(bytes, stored);
+  return temporary_->file().WriteAll(bytes, stored);
+}
+
+IoResult FileReplacement::CommitInPlace() {
+  const std::string_view bytes = in_place_bytes_;
+  const auto new_size = static_cast<std::int64_t>(bytes.size());
+  // The old bytes the new ones cover, to put back should the write fail part-way.
+  std::int64_t old_size = 0;
+  if (const IoResult code = in_place_.Size(old_size); code != kOk) return code;
+  std::string old(static_cast<std::size_t>(std::min(new_size, old_size)), '\0');
+  std::size_t got = 0;
+  const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t*>(old.data()), old.size());
+  if (const IoResult code = in_place_.ReadAt(0, into, got); code != kOk) return code;
+  old.resize(got);
+  // One write over the old bytes, on the disk, and only then the cut: a crash at any moment
+  // leaves the file no shorter than the old bytes or the new, never empty.
+  std::size_t stored = 0;
+  if (const IoResult code = in_place_.WriteAllAt(0, bytes, stored); code != kOk) {
+    if (stored > 0 && in_place_.WriteAllAt(0, old, stored) == kOk && new_size > old_size) {
+      (void)in_place_.SetSize(old_size);
+    }
+    return code;
+  }
+  if (const IoResult code = in_place_.Sync(); code != kOk) return code;
+  if (new_size < old_size) {
+    if (const IoResult code = in_place_.SetSize(new_size); code != kOk) return code;
+    if (const IoResult code = in_place_.Sync(); code != kOk) return code;
+  }
+  return in_place_.Close();
 }
 
 IoResult FileReplacement::Commit() {
-  HostFile& file = temporary_ ? temporary_->file() : in_place_;
-  if (const IoResult code = file.Sync(); code != kOk) return code;
-  if (!temporary_) return in_place_.Close();
+  if (!temporary_) return CommitInPlace();
+  if (const IoResult code = temporary_->file().Sync(); code != kOk) return code;
   if (const IoResult code = temporary_->MoveInto(target_); code != kOk) return code;
   temporary_.reset();
   // The new name must survive a crash too.
