@@ -7,7 +7,6 @@
 // a break, through a host::Ending with host::kBreakStatus.
 
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,21 +55,6 @@ void BlankToRowEnd(int column, int row);
 /// True while a terminal shows the screen; false for a headless run (no terminal, TERM=dumb,
 /// a start in the background), whose screen nobody sees, and before the console is started.
 bool ScreenShown();
-
-/// When no terminal shows the screen (a run from cron or a script), writes `lines` as plain
-/// lines on standard error, so that the operator hears of what the screen said; on a terminal
-/// nothing. Standard output keeps carrying only the run-time error report.
-void TellWhenHeadless(std::initializer_list<std::string_view> lines);
-/// A told line: "talquil: " and `what`, which must be one line of printable text (outside
-/// text in it escaped).
-std::string ToldLine(std::string_view what);
-/// Tells the operator `what` as a told line on standard error, whether a terminal shows the
-/// screen or not: headless at once; on a terminal once the terminal has been given back at
-/// the ending, below the report or the screen's last line, so that no screen changes. A break
-/// writes none of the lines held so.
-void Tell(std::string_view what);
-/// Writes the told lines held for the ending, after the terminal was given back.
-void WriteHeldTold();
 
 /// `bytes` (a user's name, in the PC character set) for a line of plain text on the standard
 /// streams: each byte's glyph in the locale's character set on POSIX, the bytes themselves on

@@ -1,9 +1,27 @@
 #pragma once
-// The console's own part of the told lines (console.h declares Tell and its kin): lines held
-// while a terminal shows the screen, for the ending to write once it is given back.
+// Told lines: one line on standard error for the operator, written at once where nobody sees
+// a screen, else held until the terminal is given back, so that no screen change covers it.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace console {
 
+/// When no terminal shows the screen (a run from cron or a script), writes `lines` as plain
+/// lines on standard error, so that the operator hears of what the screen said; on a terminal
+/// nothing. Standard output keeps carrying only the run-time error report.
+void TellWhenHeadless(std::initializer_list<std::string_view> lines);
+/// A told line: "talquil: " and `what`, which must be one line of printable text (outside
+/// text in it escaped).
+std::string ToldLine(std::string_view what);
+/// Tells the operator `what` as a told line on standard error, whether a terminal shows the
+/// screen or not: headless at once; on a terminal once the terminal has been given back at
+/// the ending, below the report or the screen's last line, so that no screen changes. A break
+/// writes none of the lines held so.
+void Tell(std::string_view what);
+/// Writes the told lines held for the ending, after the terminal was given back.
+void WriteHeldTold();
 /// Forgets the lines held: a break tells nothing.
 void ForgetHeldTold();
 

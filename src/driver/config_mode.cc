@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/told.h"
 #include "driver/parse_number.h"
 #include "driver/screens.h"
 #include "driver/settings.h"

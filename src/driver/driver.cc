@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/escaped.h"
+#include "console/told.h"
 #include "driver/command_line.h"
 #include "driver/config_mode.h"
 #include "driver/parse_number.h"

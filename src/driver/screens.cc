@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/escaped.h"
+#include "console/told.h"
 #include "ending/ending.h"
 
 namespace driver {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/told.h"
 #include "driver/settings.h"
 #include "ending/ending.h"
 #include "host/codes.h"

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/escaped.h"
+#include "console/told.h"
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
