@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,7 +21,6 @@
 #include "console/pace.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "console/told.h"
 #include "host/codes.h"
 #include "host/process.h"
 
@@ -102,10 +100,8 @@ void FollowTerminal() {
 [[noreturn]] void EndAsBreak() {
   ConsoleState& c = Get();
   c.terminal->DiscardInput();
-  // A break tells nothing: the lines held for the ending go with it.
-  ForgetHeldTold();
   c.screen.Write("^C\r\n");
-  throw host::Ending{host::kBreakStatus, {}};
+  throw host::Ending{host::kBreakStatus, {}, {}};
 }
 
 // What happens to the terminal (a stop, a resize) is followed at the next wait, a pause or a
@@ -211,7 +207,9 @@ ReadLineResult ReadLine() {
         // line-oriented tools take it. Before any text, or from a terminal that went away, the
         // run ends as after a break.
         if (c.terminal->ShowsScreen() || (c.editor.line().empty() && whole)) {
-          if (!c.end_of_input_note.empty()) TellWhenHeadless({c.end_of_input_note});
+          if (!c.terminal->ShowsScreen() && !c.end_of_input_note.empty()) {
+            host::WriteStandardError(c.end_of_input_note + std::string(host::kPlainLineEnd));
+          }
           EndAsBreak();
         }
         c.screen.Write("\r\n");

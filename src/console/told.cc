@@ -46,8 +46,4 @@ void TellWhenHeadless(std::initializer_list<std::string_view> lines) {
   host::WriteStandardError(text);
 }
 
-void ForgetHeldTold() {
-  g_held_told.clear();
-}
-
 }  // namespace console

@@ -22,7 +22,5 @@ std::string ToldLine(std::string_view what);
 void Tell(std::string_view what);
 /// Writes the told lines held for the ending, after the terminal was given back.
 void WriteHeldTold();
-/// Forgets the lines held: a break tells nothing.
-void ForgetHeldTold();
 
 }  // namespace console

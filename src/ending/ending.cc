@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/escaped.h"
@@ -40,24 +41,39 @@ std::string ReasonFor(host::IoResult result) {
   return "error " + std::to_string(result.code());
 }
 
-// The failure is told on standard error too, naming its file: headless before the report,
-// on a terminal below it, once the terminal is given back.
-void TellOnStandardError(std::string_view file, const std::string& reason) {
+// The line that tells the failure on standard error, naming its file, with its line end.
+std::string ToldFailure(std::string_view file, const std::string& reason) {
   std::string what;
   if (!file.empty()) what.append(console::Escaped(file)).append(": ");
   what.append(reason);
-  console::Tell(what);
+  return console::ToldLine(what).append(host::kPlainLineEnd);
+}
+
+// The ending with `status` and `report`, told by `line`. Headless the line is written at once,
+// before the report and before whatever the owners put down as the ending unwinds (a preview's
+// lines held for standard output), as cron mails both streams together; on a terminal it rides
+// in the ending, for EndWith to write below the report once the terminal is given back.
+host::Ending Told(int status, std::string report, std::string line) {
+  host::Ending ending{status, std::move(report), {}};
+  if (console::ScreenShown()) {
+    ending.told = std::move(line);
+  } else {
+    host::WriteStandardError(line);
+  }
+  return ending;
 }
 
 // Where the last check that passed stands: the place an escaping allocation failure is told.
 Unit g_last_unit = Unit::kDriver;
 std::uint_least32_t g_last_line = 0;
 
-// Ends the program with the run-time error report for `code` and exit status `code`: throws
-// the host::Ending that says so.
-[[noreturn]] void RunErrorReport(host::IoCode code, Unit unit, int line) {
-  throw host::Ending{code, FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
-                                                static_cast<std::uint16_t>(line))};
+// Ends the program with the run-time error report for `code` and exit status `code`, told by
+// `told`: throws the host::Ending that says so.
+[[noreturn]] void RunErrorReport(host::IoCode code, Unit unit, int line, std::string told) {
+  throw Told(code,
+             FormatRunErrorReport(code, static_cast<std::uint16_t>(unit),
+                                  static_cast<std::uint16_t>(line)),
+             std::move(told));
 }
 
 }  // namespace
@@ -84,22 +100,25 @@ void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::strin
     g_last_line = where.line;
     return;
   }
-  TellOnStandardError(file, reason.empty() ? ReasonFor(result) : std::string(reason));
-  RunErrorReport(result.code(), unit, where.line);
+  RunErrorReport(result.code(), unit, where.line,
+                 ToldFailure(file, reason.empty() ? ReasonFor(result) : std::string(reason)));
 }
 
 host::Ending OutOfMemory() {
-  TellOnStandardError({}, ReasonFor(host::kOutOfMemory));
-  return {host::kOutOfMemory,
-          FormatRunErrorReport(host::kOutOfMemory, static_cast<std::uint16_t>(g_last_unit),
-                               static_cast<std::uint16_t>(g_last_line))};
+  return Told(host::kOutOfMemory,
+              FormatRunErrorReport(host::kOutOfMemory, static_cast<std::uint16_t>(g_last_unit),
+                                   static_cast<std::uint16_t>(g_last_line)),
+              ToldFailure({}, ReasonFor(host::kOutOfMemory)));
 }
 
 void EndWith(const host::Ending& ending) {
   console::StopConsole();
   // A report that cannot be written has nowhere else to go; its status still tells.
   if (!ending.report.empty()) (void)host::WriteStandardOutput(ending.report);
-  console::WriteHeldTold();
+  // A break tells nothing: not even the lines held for the ending.
+  if (ending.status != host::kBreakStatus) console::WriteHeldTold();
+  // The ending's own line comes last, below the report and what was told before it.
+  if (!ending.told.empty()) host::WriteStandardError(ending.told);
   host::EndProcess(ending.status);
 }
 

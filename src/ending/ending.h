@@ -57,11 +57,13 @@ void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::strin
 void CheckIo(Unit unit, Place where = Place::Here());
 
 /// The ending for "not enough memory" (an allocation failure that escaped), naming the unit and
-/// line of the last check that passed: it happened after it. Its told line is written.
+/// line of the last check that passed: it happened after it. Its told line is written headless,
+/// and rides in the ending on a terminal.
 host::Ending OutOfMemory();
 /// The one place that ends the program, once the ending has unwound to it: the terminal
 /// brought up to date and given back, then the report on standard output if there is one,
-/// then the told lines held for a terminal, then the exit with the ending's status.
+/// then the told lines held for a terminal (none after a break), then the ending's own told
+/// line, then the exit with the ending's status.
 [[noreturn]] void EndWith(const host::Ending& ending);
 
 /// "Runtime error CCC at UUUU:LLLL." and CR LF.

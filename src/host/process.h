@@ -73,11 +73,14 @@ void SleepUntil(Clock::time_point deadline);
 std::string UtcTimestamp();
 
 /// How the program ends, thrown from where it ends (a failed check, a break) and caught in
-/// the one place that ends the program: the exit status, and the report for standard output,
-/// if any. The rule of where the program may end stands in ending/ending.h.
+/// the one place that ends the program: the exit status, the report for standard output, if
+/// any, and the line that tells why on standard error, with its line end, where it is written
+/// once the terminal is given back (else ""). The rule of where the program may end stands in
+/// ending/ending.h.
 struct Ending {
   int status = 0;
   std::string report;
+  std::string told;
 };
 
 /// Ends the process with `status`, at once: only the one place that ends the program after
