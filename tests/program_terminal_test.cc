@@ -131,6 +131,19 @@ TEST_P(EveryProgramTest, TheConfigurationModeWithItsEditingKeys) {
   EXPECT_TRUE(s.WaitForText("Please restart the program!"));
 }
 
+// Answers piped to the configuration mode, as `printf ... | talquil -c` gives them: a pipe
+// whose writer is gone once they are written, read to its end (under wine a pipe from a Linux
+// program cannot be looked into, and was taken for one that had ended).
+TEST_P(EveryProgramTest, AnswersPipedToTheConfigurationMode) {
+  TempDir dir;
+  const auto result = testing_support::RunHeadless(
+      {"-c"}, dir.path(), "C:\\BBS\\DATA\\\r\nZ\r\n500\r\n", -1, p_.wait_ms, p_.options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const auto bytes = ReadBytes(dir.File("tallyq.cfg"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            testing_support::SettingsFileText("C:\\BBS\\DATA\\", "Z", "500"));
+}
+
 TEST_P(EveryProgramTest, AMissingFolderEndsWithTheReportAndCode3) {
   TempDir dir;
   PtySession s({dir.path() + "/nowhere/", "Z", "5"}, dir.path(), p_.options);

@@ -104,7 +104,13 @@ int ReadStandardInputByte(int timeout_ms) {
     if (BreakRequested()) return kByteBroken;
     if (GetFileType(in) == FILE_TYPE_PIPE) {
       DWORD available = 0;
-      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) return kByteEnded;
+      if (!PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr)) {
+        // The writer is gone and every byte it wrote was read: the end of the answers.
+        if (GetLastError() == ERROR_BROKEN_PIPE) return kByteEnded;
+        // A pipe that cannot be looked into (wine's, from a Linux program: ERROR_NOT_SUPPORTED)
+        // still holds the answers: its next byte is waited for, as from a file.
+        available = 1;
+      }
       if (available == 0) {
         if (timeout_ms >= 0 && Clock::now() >= deadline) return kByteTimedOut;
         Sleep(10);
