@@ -147,6 +147,60 @@ TEST(CommandLineProgramTest, EachFormIsReadOrRefusedBeforeAnythingIsTouched) {
        "talquil: the configuration mode (-c) takes no options\n",
        kUnchanged,
        false},
+      // Past POINTS a word meant as an option is refused, where it was dropped and the pass
+      // ran for real; -c stays ignored there, and the first three words are what they were.
+      {{"DATA", "Z", "500", "-dry-run"},
+       87,
+       "talquil: unknown option -dry-run: a long option starts with two dashes: --dry-run" +
+           std::string(kSeeHelp),
+       kUnchanged,
+       false},
+      {{"DATA", "Z", "500", "---dry-run"},
+       87,
+       "talquil: unknown option ---dry-run: a long option starts with two dashes: --dry-run" +
+           std::string(kSeeHelp),
+       kUnchanged,
+       false},
+      {{"--journal", "JNL", "DATA", "Z", "500", "-nh"},
+       87,
+       "talquil: unknown option -nh: a single dash takes one letter, -n or -h" +
+           std::string(kSeeHelp),
+       kUnchanged,
+       false},
+      {{"DATA", "Z", "500",
+        "\xe2\x80\x94"
+        "dry-run"},
+       87,
+       "talquil: unknown option \xe2\x80\x94"
+       "dry-run: it starts with an em dash (U+2014), not "
+       "with --; type --dry-run\n",
+       kUnchanged,
+       false},
+      {{"DATA", "Z", "500", "-c"}, 0, "", kPassed, false},
+      {{"-cx", "Z", "500"},
+       2,
+       "talquil: -cxuser.lst: No such file or directory\n",
+       kUnchanged,
+       false},
+      {{"-./", "Z", "500"},
+       3,
+       "talquil: -./user.lst: No such file or directory\n",
+       kUnchanged,
+       false},
+      // The undo takes nothing beside its journal, which names the user file.
+      {{"--undo", "JNL", "/srv/bbs/", "Z", "500"},
+       87,
+       "talquil: --undo FILE takes no other arguments (/srv/bbs/): its journal names the user "
+       "file, "
+       "the flag and the points\n",
+       kUnchanged,
+       false},
+      {{"--undo", "JNL", "-dry-run"},
+       87,
+       "talquil: unknown option -dry-run: a long option starts with two dashes: --dry-run" +
+           std::string(kSeeHelp),
+       kUnchanged,
+       false},
   };
   for (const Case& c : cases) {
     Board board(Users());

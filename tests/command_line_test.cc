@@ -14,6 +14,16 @@ namespace {
 using driver::Asked;
 using driver::ReadCommandLine;
 
+// The dashes that are not ASCII, in UTF-8, as a pasted option brings them.
+const std::string kHyphen = "\xe2\x80\x90";
+const std::string kNonBreakingHyphen = "\xe2\x80\x91";
+const std::string kFigureDash = "\xe2\x80\x92";
+const std::string kEnDash = "\xe2\x80\x93";
+const std::string kEmDash = "\xe2\x80\x94";
+const std::string kHorizontalBar = "\xe2\x80\x95";
+const std::string kMinusSign = "\xe2\x88\x92";
+const std::string kSeeHelp = " (talquil --help lists the options)";
+
 std::string Words(const std::vector<std::string>& words) {
   std::string shown;
   for (const std::string& word : words) shown.append("[").append(word).append("]");
@@ -124,6 +134,87 @@ TEST(CommandLineTest, OptionsAreReadWhereverTheyStandAndTheWrongOnesRefused) {
       {{"--journal", "j", "-c"}, "refused: the configuration mode (-c) takes no options"},
       {{"-n", "-C"}, "refused: the configuration mode (-C) takes no options"},
       {{"-c", "--undo", "j"}, "refused: the configuration mode (-c) takes no options"},
+      // Past POINTS, where every word is ignored, a word meant as an option is refused: a
+      // dash and a letter, or three dashes. -c and -C, the first three words, and what
+      // follows "--" stay as they were.
+      {{"/b/", "Z", "5", "-dry-run"},
+       "refused: unknown option -dry-run: a long option starts with two dashes: --dry-run "
+       "(talquil --help lists the options)"},
+      {{"/b/", "Z", "5", "---dry-run"},
+       "refused: unknown option ---dry-run: a long option starts with two dashes: --dry-run "
+       "(talquil --help lists the options)"},
+      {{"/b/", "Z", "5", "-jour=j"},
+       "refused: unknown option -jour=j: a long option starts with two dashes: --journal "
+       "(talquil --help lists the options)"},
+      {{"/b/", "Z", "5", "---"},
+       "refused: unknown option ---: a long option starts with two dashes (talquil --help "
+       "lists the options)"},
+      {{"/b/", "Z", "5", "-nn"},
+       "refused: unknown option -nn: a single dash takes one letter, -n or -h (talquil --help "
+       "lists the options)"},
+      {{"/b/", "Z", "5", "-nh"},
+       "refused: unknown option -nh: a single dash takes one letter, -n or -h (talquil --help "
+       "lists the options)"},
+      {{"/b/", "Z", "5", "-N"},
+       "refused: unknown option -N: a single dash takes one letter, -n or -h (talquil --help "
+       "lists the options)"},
+      {{"/b/", "Z", "5", "extra", "-cx"},
+       "refused: unknown option -cx: a single dash takes one letter, -n or -h (talquil --help "
+       "lists the options)"},
+      {{"-n", "/b/", "Z", "5", "-board/"},
+       "refused: unknown option -board/: a single dash takes one letter, -n or -h (talquil "
+       "--help lists the options)"},
+      {{"/b/", "Z", "5", "-nn", "--help"}, "help"},
+      {{"/b/", "Z", "5", "-c"}, "pass [/b/][Z][5][-c]"},
+      {{"/b/", "Z", "5", "-C", "-5", "-./", "--5", "-"}, "pass [/b/][Z][5][-C][-5][-./][--5][-]"},
+      {{"-c", "x", "y", "-C"}, "config [-c][x][y][-C]"},
+      {{"-cx", "-nn", "-N"}, "pass [-cx][-nn][-N]"},
+      {{"-board/", "Z", "-5", "-./"}, "pass [-board/][Z][-5][-./]"},
+      {{"---x", "--5", "-"}, "pass [---x][--5][-]"},
+      {{"--", "/b/", "Z", "5", "-dry-run"}, "pass [/b/][Z][5][-dry-run]"},
+      {{"/b/", "--", "Z", "5", "-nn"}, "pass [/b/][Z][5][-nn]"},
+      // Beside --undo FILE nothing: its journal names the user file, the flag and the points.
+      {{"--undo", "j", "/srv/bbs/", "Z", "5"},
+       "refused: --undo FILE takes no other arguments (/srv/bbs/): its journal names the user "
+       "file, the flag and the points"},
+      {{"x", "--undo=j"},
+       "refused: --undo FILE takes no other arguments (x): its journal names the user file, "
+       "the flag and the points"},
+      {{"--undo", "j", "--", "-n"},
+       "refused: --undo FILE takes no other arguments (-n): its journal names the user file, "
+       "the flag and the points"},
+      {{"--undo", "j", "-nn"},
+       "refused: unknown option -nn: a single dash takes one letter, -n or -h (talquil --help "
+       "lists the options)"},
+      {{"-dry-run", "--undo", "j"},
+       "refused: unknown option -dry-run: a long option starts with two dashes: --dry-run "
+       "(talquil --help lists the options)"},
+      // A dash that is not ASCII and a letter, wherever it stands: an option pasted from a
+      // text that turned its "--" into another dash.
+      {{"/b/", "Z", "5", kEmDash + "dry-run"},
+       "refused: unknown option " + kEmDash +
+           "dry-run: it starts with an em dash (U+2014), not with --; type --dry-run"},
+      {{kEnDash + "-journal", "j", "/b/", "Z", "5"},
+       "refused: unknown option " + kEnDash +
+           "-journal: it starts with an en dash (U+2013), not with --; type --journal"},
+      {{kMinusSign + "n", "/b/", "Z", "5"},
+       "refused: unknown option " + kMinusSign +
+           "n: it starts with a minus sign (U+2212), not with --" + kSeeHelp},
+      {{"/b/", "Z", "5", "-" + kHyphen + "x"},
+       "refused: unknown option -" + kHyphen + "x: it starts with a hyphen (U+2010), not with --" +
+           kSeeHelp},
+      {{"--", kHorizontalBar + "board/", "Z", "5"},
+       "refused: unknown option " + kHorizontalBar +
+           "board/: it starts with a horizontal bar (U+2015), not with --" + kSeeHelp},
+      {{"--journal", kNonBreakingHyphen + "n", "/b/", "Z", "5"},
+       "refused: unknown option " + kNonBreakingHyphen +
+           "n: it starts with a non-breaking hyphen (U+2011), not with --" + kSeeHelp},
+      {{"--undo=" + kFigureDash + "old.jnl"},
+       "refused: unknown option " + kFigureDash +
+           "old.jnl: it starts with a figure dash (U+2012), not with --" + kSeeHelp},
+      {{"/b/", "Z", kEmDash + "5"}, "pass [/b/][Z][" + kEmDash + "5]"},
+      {{kEmDash, "Z", "5"}, "pass [" + kEmDash + "][Z][5]"},
+      {{"a" + kEmDash + "b", "Z", "5"}, "pass [a" + kEmDash + "b][Z][5]"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAs(c.line), c.read_as) << Words(c.line);
 }

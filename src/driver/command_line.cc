@@ -58,6 +58,89 @@ std::string Shown(std::string_view text) {
   return console::Escaped(text);
 }
 
+// The dashes that are not ASCII which word processors, web pages and keyboards put where a
+// sysop meant "-" or "--", in UTF-8, with their names.
+struct OtherDash {
+  std::string_view bytes;
+  std::string_view name;
+};
+constexpr OtherDash kOtherDashes[] = {
+    {"\xe2\x80\x90", "a hyphen (U+2010)"},      {"\xe2\x80\x91", "a non-breaking hyphen (U+2011)"},
+    {"\xe2\x80\x92", "a figure dash (U+2012)"}, {"\xe2\x80\x93", "an en dash (U+2013)"},
+    {"\xe2\x80\x94", "an em dash (U+2014)"},    {"\xe2\x80\x95", "a horizontal bar (U+2015)"},
+    {"\xe2\x88\x92", "a minus sign (U+2212)"},
+};
+
+// The dash that is not ASCII that `text` starts with, or nothing.
+const OtherDash* OtherDashAtStart(std::string_view text) {
+  for (const OtherDash& dash : kOtherDashes) {
+    if (text.starts_with(dash.bytes)) return &dash;
+  }
+  return nullptr;
+}
+
+// Where `word` starts with a run of dashes, one of them not ASCII, and a letter after it
+// (—dry-run, –-journal): the first such dash, and in `rest` what follows the run. Such a word
+// was meant as an option and pasted from a text that turned its "--" into another dash.
+const OtherDash* PastedDash(std::string_view word, std::string_view& rest) {
+  const OtherDash* first = nullptr;
+  rest = word;
+  for (;;) {
+    if (rest.starts_with('-')) {
+      rest.remove_prefix(1);
+    } else if (const OtherDash* dash = OtherDashAtStart(rest)) {
+      if (first == nullptr) first = dash;
+      rest.remove_prefix(dash->bytes.size());
+    } else {
+      break;
+    }
+  }
+  return first != nullptr && !rest.empty() && IsLetter(rest[0]) ? first : nullptr;
+}
+
+// Whether `word`, past POINTS where every word is ignored, is a mistyped option: a dash and a
+// letter (-dry-run, -nn, -N), or three dashes or more (---dry-run). -c and -C are not: the
+// configuration mode's own words stay ignored there as they always were.
+bool MistypedOption(std::string_view word) {
+  if (word == "-c" || word == "-C") return false;
+  return (word.size() >= 2 && word[0] == '-' && IsLetter(word[1])) || word.starts_with("---");
+}
+
+// The long option that `rest`, an option's name after its dashes (and before any "="), most
+// likely meant, as "--dry-run", or "".
+std::string Meant(std::string_view rest) {
+  const LongOption* option = LongOptionNamed(rest.substr(0, rest.find('=')));
+  return option == nullptr || rest.empty() ? std::string() : "--" + std::string(option->name);
+}
+
+// The refusal of a mistyped option (see MistypedOption).
+std::string MistypedRefusal(std::string_view word) {
+  std::string_view rest = word;
+  while (rest.starts_with('-')) rest.remove_prefix(1);
+  const std::string meant = Meant(rest);
+  std::string what = "unknown option " + Shown(word);
+  if (!meant.empty()) {
+    what.append(": a long option starts with two dashes: ").append(meant);
+  } else if (word.starts_with("---")) {
+    what.append(": a long option starts with two dashes");
+  } else {
+    what.append(": a single dash takes one letter, -n or -h");
+  }
+  return what.append(kSeeHelp);
+}
+
+// The refusal of a word that starts with a pasted dash (see PastedDash), or "" for any other.
+std::string PastedDashRefusal(std::string_view word) {
+  std::string_view rest;
+  const OtherDash* dash = PastedDash(word, rest);
+  if (dash == nullptr) return {};
+  std::string what = "unknown option " + Shown(word) + ": it starts with ";
+  what.append(dash->name).append(", not with --");
+  const std::string meant = Meant(rest);
+  if (!meant.empty()) return what.append("; type ").append(meant);
+  return what.append(kSeeHelp);
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
@@ -70,12 +153,26 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
   std::optional<Asked> answered;
   bool any_option = false;
   bool options_ended = false;
+  // The first word before "--" that looks like a mistyped option, wherever it stands.
+  std::string mistyped;
   for (std::size_t at = 0; at < arguments.size(); ++at) {
     const std::string& argument = arguments[at];
+    // A pasted dash is refused wherever it stands, after "--" too and as an option's file:
+    // such a word is an option gone wrong, never a name the sysop meant.
+    if (std::string pasted = PastedDashRefusal(argument); !pasted.empty()) {
+      refuse(std::move(pasted));
+    }
     if (options_ended || !LooksLikeAnOption(argument)) {
       if (!options_ended && argument == "--") {
         options_ended = true;
         continue;
+      }
+      // Past POINTS every word is ignored, so a mistyped option there would let the pass run
+      // for real where a preview was asked for. Before "--": after it, words are taken as
+      // they stand.
+      if (!options_ended && MistypedOption(argument)) {
+        if (line.arguments.size() >= 3) refuse(MistypedRefusal(argument));
+        if (mistyped.empty()) mistyped = argument;
       }
       line.arguments.push_back(argument);
       continue;
@@ -117,6 +214,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
                arguments[at + 1] != "--") {
       file = arguments[++at];
     }
+    if (std::string pasted = file ? PastedDashRefusal(*file) : ""; !pasted.empty()) {
+      refuse(std::move(pasted));
+    }
     if (!file || file->empty()) {
       std::string what = full;
       what.append(" needs the name of its file: ").append(full).append(" FILE");
@@ -145,6 +245,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
   }
   if (wrong.empty() && config && any_option) {
     wrong = "the configuration mode (" + line.arguments[0] + ") takes no options";
+  }
+  // The undo's journal names the user file, the flag and the points: a word beside it would
+  // be dropped, and one meant as an option (-dry-run) would let the real undo run.
+  if (wrong.empty() && line.undo && !line.arguments.empty()) {
+    wrong = !mistyped.empty()
+                ? MistypedRefusal(mistyped)
+                : "--undo FILE takes no other arguments (" + Shown(line.arguments[0]) +
+                      "): its journal names the user file, the flag and the points";
   }
   if (!wrong.empty()) {
     line.asked = Asked::kRefused;

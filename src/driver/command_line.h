@@ -13,6 +13,14 @@
 // single dash stays an argument unless it is -n or -h (-5 and -32768 are points, -board/ is a
 // data path); -c or -C as the first argument that is not an option asks for the configuration
 // mode, as it always has.
+//
+// Words that would be dropped although the sysop meant them are refused, since the pass would
+// then run for real where a preview was asked for: past POINTS, where every other word is
+// ignored, a dash and a letter (-dry-run, -nn, -N; -c and -C stay ignored there) or three
+// dashes or more (---dry-run), before "--" only; any word beside --undo FILE, whose journal
+// names what DATAPATH FLAG POINTS would; and, wherever it stands, a word that starts with a
+// dash that is not ASCII followed by a letter (—dry-run, as a word processor turns "--" into
+// an em dash), which is never a name a sysop meant.
 
 #include <optional>
 #include <string>
