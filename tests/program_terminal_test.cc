@@ -144,6 +144,22 @@ TEST_P(EveryProgramTest, AnswersPipedToTheConfigurationMode) {
             testing_support::SettingsFileText("C:\\BBS\\DATA\\", "Z", "500"));
 }
 
+// An option pasted from a text that made its "--" an em dash is refused, touching nothing,
+// whatever code page the system hands the arguments in (the PC's has no em dash, and would
+// make it "-" or "?").
+TEST_P(EveryProgramTest, APastedEmDashIsRefused) {
+  Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
+  for (const std::string& word :
+       {std::string("\xe2\x80\x94") + "dry-run", std::string("\xe2\x80\x94\xe2\x80\x94") + "n"}) {
+    const auto result = testing_support::RunHeadless({board.DataPath(), "Z", "500", word},
+                                                     board.path(), {}, -1, p_.wait_ms, p_.options);
+    EXPECT_EQ(result.status, 87) << word;
+    EXPECT_NE(result.err.find("starts with an em dash (U+2014), not with --"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << word;
+  }
+}
+
 TEST_P(EveryProgramTest, AMissingFolderEndsWithTheReportAndCode3) {
   TempDir dir;
   PtySession s({dir.path() + "/nowhere/", "Z", "5"}, dir.path(), p_.options);

@@ -39,13 +39,26 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
-std::string Narrow(const wchar_t* text) {
-  const int n = WideCharToMultiByte(CP_OEMCP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+std::string Narrow(const wchar_t* text, UINT code_page) {
+  const int n = WideCharToMultiByte(code_page, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (n <= 1) return {};
   std::string narrow(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_OEMCP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(code_page, 0, text, -1, narrow.data(), n, nullptr, nullptr);
   narrow.resize(static_cast<std::size_t>(n - 1));
   return narrow;
+}
+
+// Whether `c` is a dash that is not ASCII: U+2010 to U+2015, U+2212.
+bool IsOtherDash(wchar_t c) {
+  return (c >= 0x2010 && c <= 0x2015) || c == 0x2212;
+}
+
+// Whether `word` starts with a run of dashes, one of them not ASCII, and a letter after it: an
+// option pasted from a text that turned its "--" into another dash (—dry-run).
+bool StartsWithPastedDash(const wchar_t* word) {
+  bool other = false;
+  for (; *word == L'-' || IsOtherDash(*word); ++word) other = other || *word != L'-';
+  return other && ((*word >= L'a' && *word <= L'z') || (*word >= L'A' && *word <= L'Z'));
 }
 
 IoResult WriteAllTo(DWORD which, std::string_view bytes) {
@@ -68,7 +81,12 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  for (int i = 1; i < count; ++i) {
+    // Such a word is handed in UTF-8, as POSIX hands it, for the command line's reader to
+    // refuse: the console's code page has no such dash and would make it "-" or "?", and so
+    // the word an option or an ignored argument.
+    arguments.push_back(Narrow(wide[i], StartsWithPastedDash(wide[i]) ? CP_UTF8 : CP_OEMCP));
+  }
   LocalFree(wide);
   return arguments;
 }
