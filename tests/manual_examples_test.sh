@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Renders each manual as a sysop's terminal shows it, 80 columns wide, and checks that every
+# example line (each .Dl line and each line of a literal display) stands there whole, on one
+# line of at most 80 columns, so that it can be copied and pasted as it stands: a shell line
+# or a crontab line folded in two is two broken commands. mandoc renders the page always, and
+# groff as `man -l` does too where man is installed.
+#   bash tests/manual_examples_test.sh MANUAL...
+set -euo pipefail
+width=80
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# The page's text as plain lines: bold and underline taken out, tabs made blanks.
+render_mandoc() { mandoc -T utf8 -O width="$2" "$1" | col -bx; }
+render_groff() { MANWIDTH=$2 MAN_KEEP_FORMATTING=0 man -l "$1" 2>/dev/null | col -bx; }
+
+# The example lines of MANUAL, as mdoc source: each .Dl line, and each literal display whole.
+examples_of() {
+  awk '/^\.Dl / { print; next }
+       /^\.Bd -literal/ { inside = 1 }
+       inside { print }
+       /^\.Ed/ { inside = 0 }' "$1"
+}
+
+failed=0
+for manual in "$@"; do
+  examples_of "$manual" >"$scratch/examples"
+  if [ ! -s "$scratch/examples" ]; then
+    echo "$manual: no example lines found (.Dl or .Bd -literal)" >&2
+    failed=1
+    continue
+  fi
+  # Each example's own text, as the renderer makes it (escapes such as \e turned into what
+  # a sysop types), from a page of the examples alone, rendered wide enough for any line.
+  {
+    printf '.Dd January 1, 2027\n.Dt EXAMPLES 1\n.Os\n.Sh NAME\n.Nm examples\n'
+    printf '.Nd the examples alone\n.Sh DESCRIPTION\n'
+    cat "$scratch/examples"
+  } >"$scratch/examples.1"
+  for renderer in mandoc groff; do
+    if [ "$renderer" = groff ] && ! command -v man >/dev/null; then
+      echo "$manual: man is not installed here; only mandoc's rendering is checked"
+      continue
+    fi
+    "render_$renderer" "$scratch/examples.1" 1000 |
+      sed -n '/^DESCRIPTION/,$p' | sed '1d; s/^ *//; s/ *$//' | grep -v '^$' |
+      grep -vF 'January 1, 2027' >"$scratch/wanted" || true
+    "render_$renderer" "$manual" "$width" >"$scratch/page"
+    # The lines of the page that fit, without their indent.
+    LC_ALL=C.UTF-8 awk -v w="$width" 'length($0) <= w { sub(/^ +/, ""); sub(/ +$/, ""); print }' \
+      "$scratch/page" >"$scratch/fitting"
+    while IFS= read -r line; do
+      if ! grep -qxF -- "$line" "$scratch/fitting"; then
+        echo "$manual ($renderer, $width columns): this example does not stand on one line" \
+          "of at most $width columns:" >&2
+        echo "  $line" >&2
+        failed=1
+      fi
+    done <"$scratch/wanted"
+    echo "$manual ($renderer): $(wc -l <"$scratch/wanted") example lines checked"
+  done
+done
+exit $failed
