@@ -18,9 +18,6 @@ namespace userfile {
 namespace {
 
 constexpr std::string_view kFirstLine = "talquil journal 1";
-// Far longer than any line a journal holds (a path of the system's longest, each byte
-// escaped), and short enough that a damaged journal costs no memory to speak of.
-constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 int HexValue(char c) {
@@ -136,11 +133,11 @@ bool JournalParser::Damaged() {
 }
 
 bool JournalParser::Feed(std::string_view bytes) {
-  if (journal_.damaged_line != 0) return false;
+  if (journal_.damaged_line != 0 || journal_.far_too_long) return false;
   while (!bytes.empty()) {
     const std::size_t end = bytes.find('\n');
     const std::string_view piece = bytes.substr(0, end);
-    if (partial_.size() + piece.size() > kLongestLine) {
+    if (partial_.size() + piece.size() > bounds_.longest_line) {
       // Far longer than any line the journal writes: damage, and not held in memory.
       ++line_;
       return Damaged();
@@ -229,16 +226,22 @@ bool JournalParser::Line(std::string_view line) {
     cut_line_ = line_;
     return true;
   }
+  const std::size_t cost = JournalBounds::kEntryCost + entry->name.size();
+  if (held_ + cost > bounds_.most_held) {
+    journal_.far_too_long = true;
+    return false;
+  }
   const std::int64_t record = entry->record;
   // The one look-up that finds a record named twice, which also files the entry.
   if (!journal_.entries.try_emplace(record, std::move(*entry)).second) return Damaged();
+  held_ += cost;
   last_record_ = record;
   last_record_line_ = line_;
   return true;
 }
 
 ReadJournal JournalParser::Finish() {
-  if (journal_.damaged_line == 0) {
+  if (journal_.damaged_line == 0 && !journal_.far_too_long) {
     // What is left without a line end is a last line cut short by a kill during its write:
     // never a whole header, and never after the end. A record's line cut short that has its
     // line end stands only just before a failing pass's end.

@@ -16,6 +16,7 @@
 // the printable ASCII range (and the backslash) as \xHH, so that every line reads back to the
 // same bytes and no byte of them can end a line or drive a terminal.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -62,6 +63,21 @@ struct ReadJournal {
   /// -1 when there is none.
   std::int64_t maybe_cut = -1;
   int damaged_line = 0;  // 0 when the whole journal read back
+  /// The journal names more than any pass journals: refused without holding the rest.
+  bool far_too_long = false;
+};
+
+/// The most a journal's reader holds, so that a damaged or hostile journal, or one that never
+/// ends (a pipe), costs no memory to speak of.
+struct JournalBounds {
+  /// Far longer than any line a journal holds (a path of the system's longest, each byte
+  /// escaped).
+  std::size_t longest_line = std::size_t{64} * 1024;
+  /// What the entries may take, each counted as kEntryCost and its name's bytes: the pass of
+  /// a board of half a million users fits.
+  std::size_t most_held = std::size_t{64} * 1024 * 1024;
+  /// About what an entry costs beyond its name's bytes, where it is filed by its record.
+  static constexpr std::size_t kEntryCost = 128;
 };
 
 /// Reads a journal a line at a time, as its bytes come: it holds only the entries and the line
@@ -71,16 +87,24 @@ struct ReadJournal {
 /// line, or stands just before an `ended` line of a failing pass; anywhere else it is damage.
 class JournalParser {
  public:
-  /// Takes the journal's next bytes; false once it holds a line that does not read back.
+  explicit JournalParser(JournalBounds bounds = {}) : bounds_(bounds) {}
+  /// Takes the journal's next bytes; false once it holds a line that does not read back, or
+  /// more entries than its bounds allow.
   bool Feed(std::string_view bytes);
   /// The journal read, once all its bytes were fed.
   ReadJournal Finish();
+  /// The bytes held of a line whose end has not come yet.
+  std::size_t LineBytesHeld() const { return partial_.size(); }
+  /// What the entries held count for against the bounds.
+  std::size_t EntryBytesHeld() const { return held_; }
 
  private:
   bool Line(std::string_view line);
   bool Damaged();
 
+  JournalBounds bounds_;
   ReadJournal journal_;
+  std::size_t held_ = 0;
   std::string partial_;  // a line's bytes before its line end
   int line_ = 0;         // the number of the last line taken
   bool ended_ = false;

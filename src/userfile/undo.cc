@@ -88,6 +88,7 @@ ReadJournal ReadTrustedJournal(const std::string& name) {
     if (!parser.Feed({reinterpret_cast<const char*>(block.data()), got})) break;
   }
   ReadJournal journal = parser.Finish();
+  if (journal.far_too_long) ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name);
   if (journal.damaged_line != 0) {
     ending::CheckIo(host::kInvalidFormat, kUnit, name,
                     "line " + std::to_string(journal.damaged_line) +
