@@ -24,6 +24,7 @@
 #include "support/strace.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"
+#include "userfile/journal.h"
 
 namespace {
 
@@ -62,6 +63,10 @@ TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
   WriteBytes(board.File("notes.txt"), notes);
   ASSERT_EQ(mkdir(board.File("sub").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(board.File("sub/user.lst").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(board.File("link").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(board.File("notes.txt").c_str(), board.File("link/user.lst").c_str()), 0);
+  ASSERT_EQ(mkdir(board.File("fifo").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(board.File("fifo/user.lst").c_str(), 0644), 0);
   const std::string journal = board.File("j.jnl");
   const std::string entries = "record 0 0 500 Gwen Oakes\nrecord 2 2 500 user 2\nended 0\n";
   const struct Case {
@@ -77,6 +82,15 @@ TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
       {"a folder named user.lst", board.File("sub/user.lst"), 0644, false,
        ": it names " + board.File("sub/user.lst") +
            ", not a user file (user.lst): nothing was put back"},
+      {"a link named user.lst", board.File("link/user.lst"), 0644, false,
+       ": it names " + board.File("link/user.lst") +
+           ", not a user file (user.lst): nothing was put back"},
+      {"a FIFO named user.lst", board.File("fifo/user.lst"), 0644, false,
+       ": it names " + board.File("fifo/user.lst") +
+           ", not a user file (user.lst): nothing was put back"},
+      {"a path with ESC", board.File("notes\033[2J.txt"), 0644, false,
+       ": it names " + board.File("notes\\033[2J.txt") +
+           ", not a user file (user.lst): nothing was put back"},
       {"writable by others", board.UserFilePath(), 0666, false,
        ": other accounts may write it (mode 0666): nothing was put back"},
       {"writable by its group", board.UserFilePath(), 0664, false,
@@ -91,7 +105,7 @@ TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
     testing_support::PutPoints(bytes, 2 * kRecordBytes, 500);
     WriteBytes(board.UserFilePath(), bytes);
     unlink(journal.c_str());
-    WriteBytes(journal, Header(c.user_file) + entries);
+    WriteBytes(journal, Header(userfile::JournalField(c.user_file)) + entries);
     ASSERT_EQ(chmod(journal.c_str(), c.mode), 0);
     if (c.to_nobody) {
       ASSERT_EQ(chown(journal.c_str(), kNobody, kNobody), 0);
