@@ -15,8 +15,12 @@ int MsUntil(Clock::time_point deadline) {
 }
 
 std::string UtcTimestamp() {
+  return UtcTimestamp(std::chrono::system_clock::now());
+}
+
+std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
+  const auto now = floor<seconds>(when);
   const auto day = floor<days>(now);
   const year_month_day date{day};
   const hh_mm_ss time{now - day};

@@ -73,6 +73,8 @@ void SleepUntil(Clock::time_point deadline);
 
 /// The time now in UTC, as ISO 8601 gives it: "2026-12-25T17:40:00Z".
 std::string UtcTimestamp();
+/// The time `when` in UTC, in the same form, to the second.
+std::string UtcTimestamp(std::chrono::system_clock::time_point when);
 
 /// How the program ends, thrown from where it ends (a failed check, a break) and caught in
 /// the one place that ends the program: the exit status, the report for standard output, if
