@@ -1,0 +1,76 @@
+// However a walk ends part-way, its step is told before the ending goes on: out of memory
+// as much as a failure or a break, so that a journal gets its last line and a preview or an
+// undo says what it did before the report.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "host/codes.h"
+#include "host/file.h"
+#include "host/process.h"
+#include "support/fake_terminal.h"
+#include "support/temp_dir.h"
+#include "support/user_fixture.h"
+#include "userfile/walk.h"
+
+namespace userfile {
+namespace {
+
+// A step that throws `thrown` when it reads record 1, and notes what it is told.
+class ThrowingStep final : public RecordStep {
+ public:
+  explicit ThrowingStep(int thrown) : thrown_(thrown) {}
+  bool Consider(std::int64_t n, const UserRecord&) override {
+    if (n == 1) {
+      if (thrown_ == host::kOutOfMemory) throw std::bad_alloc();
+      host::Ending ending;
+      ending.status = thrown_;
+      throw ending;
+    }
+    return false;
+  }
+  RecordChangeResult Change(std::int64_t, UserRecord&) override {
+    return RecordChangeResult::LeftAsItIs();
+  }
+  void Done() override { done_ = true; }
+  void Ended(int status) override { ended_.push_back(status); }
+
+  bool done_ = false;
+  std::vector<int> ended_;
+
+ private:
+  int thrown_;
+};
+
+TEST(WalkEndingTest, AStepIsToldOfEveryEndingPartWayAndTheEndingGoesOn) {
+  ASSERT_EQ(console::StartConsole(std::make_unique<testing_support::FakeTerminal>(false)),
+            host::kOk);
+  testing_support::TempDir dir;
+  const std::string path = dir.File("user.lst");
+  testing_support::WriteBytes(
+      path, testing_support::UserFileBytes({{"a", 1, {}}, {"b", 2, {}}, {"c", 3, {}}}));
+  for (const int thrown : {static_cast<int>(host::kOutOfMemory), 255, 101}) {
+    ThrowingStep step(thrown);
+    host::HostFile file;
+    int status = -1;
+    try {
+      RunWalk(path, file, step, UnwatchedWalk(ending::Unit::kPreview, host::FileAccess::kRead));
+    } catch (const std::bad_alloc&) {
+      status = host::kOutOfMemory;
+    } catch (const host::Ending& ending) {
+      status = ending.status;
+    }
+    EXPECT_EQ(status, thrown) << "the ending goes on";
+    EXPECT_EQ(step.ended_, std::vector<int>{thrown}) << thrown;
+    EXPECT_FALSE(step.done_) << thrown;
+  }
+}
+
+}  // namespace
+}  // namespace userfile
