@@ -202,6 +202,62 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// A program started with its told lines held back: standard error is a full pipe, so that
+// the first line it tells waits until the test reads it, and what the test does meanwhile
+// comes between a failure and what the program does after telling it.
+class HeldTelling {
+ public:
+  /// Starts `argv` (the program first) with standard input and output on /dev/null.
+  explicit HeldTelling(const std::vector<std::string>& argv) {
+    int err[2];
+    if (pipe(err) != 0) return;
+    fcntl(err[1], F_SETFL, O_NONBLOCK);
+    const std::string fill(4096, 'e');
+    while (write(err[1], fill.data(), fill.size()) > 0) {
+    }
+    fcntl(err[1], F_SETFL, 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(err[1], 2);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    close(err[1]);
+    err_ = err[0];
+  }
+  /// Reads all it tells, the held lines first, and waits for it: its exit status, or -1.
+  int Finish(std::string& told) {
+    char block[8192];
+    for (ssize_t n; (n = read(err_, block, sizeof block)) > 0;) told.append(block, n);
+    close(err_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int err_ = -1;
+};
+
+// Waits until the file `name` has grown to `size` bytes, up to 30 s: its size then.
+off_t WaitForSize(const std::string& name, off_t size) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  struct stat st {};
+  while ((stat(name.c_str(), &st) != 0 || st.st_size < size) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return st.st_size;
+}
+
 // A full disk that cuts a record's line of the journal short, and has room again before the
 // pass writes its last line (it empties while the pass tells of the failure on a standard
 // error nobody reads yet): the last line stands on a line of its own, and the undo puts back
@@ -216,47 +272,14 @@ TEST(JournalTrustTest, AJournalCutByAFullDiskThatEmptiesAgainIsUndone) {
   // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
   WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
   const std::string journal = board.File("disk/j.jnl");
-
-  // Standard error a full pipe, so that the told line waits until the test reads it.
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  fcntl(err[1], F_SETFL, O_NONBLOCK);
-  const std::string fill(4096, 'e');
-  while (write(err[1], fill.data(), fill.size()) > 0) {
-  }
-  fcntl(err[1], F_SETFL, 0);
-  const std::string program = testing_support::TalquilPath();
-  const std::string data = board.DataPath();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err[1], 2);
-    execl(program.c_str(), program.c_str(), "--journal", journal.c_str(), data.c_str(), "Z", "500",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(err[1]);
+  HeldTelling pass(
+      {testing_support::TalquilPath(), "--journal", journal, board.DataPath(), "Z", "500"});
   // The journal has filled its page and the pass waits to tell why.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  struct stat st {};
-  while ((stat(journal.c_str(), &st) != 0 || st.st_size < 4096) &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(st.st_size, 4096);
+  EXPECT_EQ(WaitForSize(journal, 4096), 4096);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   unlink(board.File("disk/filler").c_str());
   std::string told;
-  char block[8192];
-  for (ssize_t n; (n = read(err[0], block, sizeof block)) > 0;) told.append(block, n);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 101);
+  EXPECT_EQ(pass.Finish(told), 101);
   EXPECT_NE(told.find("talquil: " + journal + ": No space left on device"), std::string::npos)
       << told.substr(told.find("talquil"));
   const std::string text = TextOf(ReadBytes(journal));
