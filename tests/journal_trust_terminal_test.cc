@@ -294,6 +294,60 @@ TEST(JournalTrustTest, AJournalCutByAFullDiskThatEmptiesAgainIsUndone) {
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// A full disk that cuts a record's line short and refuses the line end after it, and has room
+// again for the last line: the last line is left unwritten, not glued to the cut one, and the
+// journal reads as a killed pass's, whose undo puts back every record the pass rewrote.
+TEST(JournalTrustTest, AJournalWhoseCutLineCannotBeEndedIsLeftWithoutItsLastLine) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a small disk";
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace refuses the line end";
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+  Board board(users);
+  SmallDisk disk(board.File("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  const std::string journal = board.File("disk/j.jnl");
+  const std::string log = board.File("calls");
+  const auto pass = [&](const std::vector<std::string>& strace_args) {
+    unlink(journal.c_str());
+    WriteBytes(board.UserFilePath(), board.Original());
+    // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
+    WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
+    std::vector<std::string> argv = {"/usr/bin/strace"};
+    argv.insert(argv.end(), strace_args.begin(), strace_args.end());
+    argv.insert(argv.end(), {testing_support::TalquilPath(), "--journal", journal, board.DataPath(),
+                             "Z", "500"});
+    return HeldTelling(argv);
+  };
+  // Left full, the disk cuts a record's line and refuses each write after it: the first
+  // refused write is the rest of the cut line, the next one its line end.
+  {
+    HeldTelling full = pass({"-o", log, "-P", journal, "-e", "trace=write"});
+    std::string told;
+    ASSERT_EQ(full.Finish(told), 101) << told;
+  }
+  int line_end = 0;
+  const std::vector<std::string> calls = testing_support::LogLines(log);
+  for (std::size_t n = 0; n < calls.size() && line_end == 0; ++n) {
+    if (calls[n].find("ENOSPC") != std::string::npos) line_end = static_cast<int>(n) + 2;
+  }
+  ASSERT_NE(line_end, 0) << "the disk never filled";
+  // Again, the line end refused and the disk given room while the pass tells of the failure.
+  HeldTelling held = pass({"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e",
+                           "inject=write:error=ENOSPC:when=" + std::to_string(line_end)});
+  EXPECT_EQ(WaitForSize(journal, 4096), 4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  unlink(board.File("disk/filler").c_str());
+  std::string told;
+  EXPECT_EQ(held.Finish(told), 101) << told;
+  const std::string text = TextOf(ReadBytes(journal));
+  EXPECT_EQ(text.size(), 4096u);
+  EXPECT_EQ(text.find("ended"), std::string::npos) << text.substr(text.size() - 80);
+  EXPECT_NE(board.UserFile(), board.Original()) << "the pass rewrote the records before the cut";
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // A pass that ends before it rewrote any record leaves no journal: it holds nothing to put
 // back, and the pass tried again may use its name. One whose header cannot be written (a
 // full disk) is removed at once; the retry once there is room is not refused with 80.

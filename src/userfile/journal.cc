@@ -310,9 +310,10 @@ void JournalWriter::End(int status) {
     host::RemoveFile(name_);
     return;
   }
-  // After a cut line, the last one starts a line of its own.
-  if (cut_) (void)file_.WriteAll("\n");
-  (void)file_.WriteAll(JournalEndLine(status));
+  // After a cut line, the last one starts a line of its own; where not even its line end can
+  // be written, the journal is left without its last line, as a kill leaves it, which the undo
+  // takes. Glued to the cut line, the end would make the whole journal unreadable.
+  if (!cut_ || file_.WriteAll("\n").ok()) (void)file_.WriteAll(JournalEndLine(status));
   (void)file_.Sync();
   (void)file_.Close();
 }

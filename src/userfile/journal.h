@@ -134,7 +134,8 @@ class JournalWriter {
                                      const host::FileFacts& users);
   [[nodiscard]] host::IoResult Write(const JournalEntry& entry);
   /// The last line, for a pass that ended with `status`, on a line of its own even after a
-  /// record's line cut short; then the file closed. A journal of a pass that failed before it
+  /// record's line cut short (left unwritten where that line's end cannot be); then the file
+  /// closed. A journal of a pass that failed before it
   /// wrote any record's line is removed instead: it has nothing to put back, and its name is
   /// free for the pass tried again. A failure has nowhere to go, so none is given.
   void End(int status);
