@@ -87,6 +87,25 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
       {"a line after the end", header + "ended 0\nrecord 1 5 500 A\n", 7},
       {"an unknown line", header + "record 1 5 500 A\nhello\n", 7},
       {"CR LF line ends", "talquil journal 1\r\n", 1},
+      // A crash on a file system that grows a file before its data reaches the disk leaves
+      // what the last write appended as zero bytes: a cut line, where nothing follows.
+      {"a last line of zero bytes", header + "record 1 5 500 A\n" + std::string(17, '\0'), 0},
+      {"a record's line cut by zero bytes",
+       header + "record 1 5 500 A\nrecord 3 7 5" + std::string(6, '\0'), 0},
+      {"a record's line torn by zero bytes, its line end written",
+       header + "record 1 5 500 A\n" + std::string(9, '\0') + "500 B\n", 0},
+      {"the failing end after a cut line torn by zero bytes",
+       header + "record 1 5 500 A\nrecord 3 7\n" + std::string(9, '\0') + "\n", 0},
+      {"zero bytes for the failing end after a cut line",
+       header + "record 1 5 500 A\nrecord 3 7\n" + std::string(10, '\0'), 0},
+      {"zero bytes for the end after whole lines",
+       header + "record 1 5 500 A\n" + std::string(8, '\0'), 0},
+      {"a line after zero bytes", header + std::string(17, '\0') + "\nrecord 1 5 500 A\n", 6},
+      {"zero bytes and a line after a cut line",
+       header + "record 3 7\n" + std::string(4, '\0') + "\nended 101\n", 7},
+      {"zero bytes after the end", header + "ended 0\n" + std::string(8, '\0'), 7},
+      {"zero bytes in the header",
+       "talquil journal 1\nuser file /b/user.lst\n" + std::string(7, '\0'), 3},
   };
   for (const Case& c : cases) {
     const ReadJournal read = ParseJournal(c.text);

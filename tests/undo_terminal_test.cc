@@ -192,6 +192,44 @@ TEST(UndoTest, APassEndedAtAnyMomentIsTakenBack) {
   }
 }
 
+// A crash on a file system that grows a file before its data reaches the disk (ext4 with
+// data=writeback) leaves the last line the pass appended as zero bytes: the journal of a pass
+// that crashed as it wrote a record's line, or its end after a cut line, is undone, and the
+// file is as before the pass.
+TEST(UndoTest, AJournalWhoseLastLineIsZeroBytesIsUndone) {
+  Board board(FlaggedBoard(30));
+  const std::string journal = board.File("pass.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  const std::string whole = Text(ReadBytes(journal));
+  ASSERT_TRUE(whole.ends_with("\nended 0\n"));
+  const std::string lines = whole.substr(0, whole.size() - std::string("ended 0\n").size());
+  // The last record's line, whose record the pass never came to rewrite.
+  const std::size_t last = lines.rfind("\nrecord ") + 1;
+  const int record = std::stoi(lines.substr(last + 7));
+  const std::string line = lines.substr(last);
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"the record's line all zeros", lines.substr(0, last) + std::string(line.size(), '\0')},
+      {"the record's line torn, its line end written",
+       lines.substr(0, last) + std::string(line.size() - 4, '\0') + line.substr(line.size() - 4)},
+      {"the end after a cut line all zeros",
+       lines.substr(0, last) + line.substr(0, 9) + "\n" + std::string(10, '\0')},
+  };
+  for (const auto& c : cases) {
+    auto crashed = board.AfterPass(kZ, 500);
+    const auto before = board.Original();
+    std::copy_n(before.begin() + static_cast<long>(record * kRecordBytes), kRecordBytes,
+                crashed.begin() + static_cast<long>(record * kRecordBytes));
+    WriteBytes(board.UserFilePath(), crashed);
+    WriteBytes(journal, c.text);
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undo.status, 0) << c.what << ": " << undo.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+  }
+}
+
 // A journal that cannot be written stops the pass before the record whose line failed, and
 // the told line names the journal.
 TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {

@@ -200,6 +200,17 @@ bool JournalParser::Line(std::string_view line) {
       break;
   }
   if (ended_) return Damaged();
+  if (zero_line_ != 0) {
+    line_ = zero_line_;
+    return Damaged();
+  }
+  // The journal never holds a zero byte: a line with one is what a crash leaves of the last
+  // write where the file system grew the file before its data reached the disk (ext4 with
+  // data=writeback). Cut by the crash, it is harmless where nothing follows it.
+  if (line.find('\0') != std::string_view::npos) {
+    zero_line_ = line_;
+    return true;
+  }
   if (const auto status_field = After(line, "ended")) {
     const auto status = NumberOf<int>(*status_field);
     if (!status) return Damaged();
@@ -244,11 +255,13 @@ ReadJournal JournalParser::Finish() {
   if (journal_.damaged_line == 0 && !journal_.far_too_long) {
     // What is left without a line end is a last line cut short by a kill during its write:
     // never a whole header, and never after the end. A record's line cut short that has its
-    // line end stands only just before a failing pass's end.
+    // line end stands only just before a failing pass's end, or before a last line cut short
+    // or left as zero bytes, which can only be that end.
+    const bool last_line_cut = !partial_.empty() || zero_line_ != 0;
     if (line_ < 5 || (!partial_.empty() && ended_)) {
       ++line_;
       Damaged();
-    } else if (cut_line_ != 0) {
+    } else if (cut_line_ != 0 && !last_line_cut) {
       line_ = cut_line_;
       Damaged();
     }

@@ -85,6 +85,8 @@ struct JournalBounds {
 /// (by a kill, or a full disk that stopped the pass) carries nothing to put back, since its
 /// record is rewritten only once its line is whole: it reads as not there where it is the last
 /// line, or stands just before an `ended` line of a failing pass; anywhere else it is damage.
+/// So does a last line that holds zero bytes, all that a crash leaves of it on some file
+/// systems.
 class JournalParser {
  public:
   explicit JournalParser(JournalBounds bounds = {}) : bounds_(bounds) {}
@@ -108,7 +110,8 @@ class JournalParser {
   std::string partial_;  // a line's bytes before its line end
   int line_ = 0;         // the number of the last line taken
   bool ended_ = false;
-  int cut_line_ = 0;  // a record's line cut short, not yet known to be harmless
+  int cut_line_ = 0;   // a record's line cut short, not yet known to be harmless
+  int zero_line_ = 0;  // a line holding a zero byte, harmless only as the last
   std::int64_t last_record_ = -1;
   int last_record_line_ = 0;
 };
