@@ -41,7 +41,8 @@ class PassRule {
   JournalHeader Header(const std::string& user_file) const;
 
  private:
-  std::string_view flag_text_;
+  // Its own copy: the settings it came from may go before the pass does.
+  std::string flag_text_;
   std::int16_t points_;
   int flag_number_;  // 1 to 26, or 0 for none
 };
