@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -66,6 +69,10 @@ TEST(IoResultTest, CarriesItsOwnReason) {
   (void)IoCodeOfError(refusal);
   EXPECT_EQ(later.SystemWords(), "") << "nor does a mapping of an error number";
 
+  // The result keeps a pointer to its own words: a text that goes before it cannot be given.
+  static_assert(!std::is_constructible_v<IoResult, IoCode, const char*>);
+  static_assert(!std::is_constructible_v<IoResult, IoCode, std::string>);
+  static_assert(std::is_constructible_v<IoResult, IoCode, const char(&)[5]>);
   const IoResult own{kAccessDenied, "the file is marked read-only"};
   EXPECT_EQ(own.OwnWords(), "the file is marked read-only");
   EXPECT_EQ(own.SystemWords(), "");

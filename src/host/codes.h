@@ -2,6 +2,7 @@
 // The codes of failed operations, as the program reports them: the operating system's error
 // numbers in the form DOS gave them, and the run time's own codes. Needs nothing above it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,20 @@ constexpr int kBreakStatus = 255;
 /// missing folder on the way (kPathNotFound) itself.
 IoCode IoCodeOfError(long error);
 
+/// The program's own words for a failure, which a result keeps as a pointer alone: so they
+/// must live as long as the program. Only a string literal (or a constant array that lives as
+/// long) converts to them; a text that goes, a std::string's or a buffer's, does not compile.
+class LastingWords {
+ public:
+  template <std::size_t N>
+  consteval LastingWords(const char (&words)[N])  // NOLINT(google-explicit-constructor)
+      : words_(words) {}
+  constexpr const char* get() const { return words_; }
+
+ private:
+  const char* words_;
+};
+
 /// What an operation came to: kOk, or the code of what made it fail together with why, so that
 /// the reason travels with the failure to the check that tells it. Why is the system's own
 /// error number where the system refused the request, or the program's own words where the
@@ -46,9 +61,8 @@ class IoResult {
  public:
   // A code converts: `return kShortWrite;`.
   constexpr IoResult(IoCode code = kOk) : code_(code) {}  // NOLINT(google-explicit-constructor)
-  /// A failure for the program's own reason: `words` is a text that lives as long as the
-  /// program, a literal.
-  constexpr IoResult(IoCode code, const char* words) : code_(code), words_(words) {}
+  /// A failure for the program's own reason, in `words`.
+  constexpr IoResult(IoCode code, LastingWords words) : code_(code), words_(words.get()) {}
   /// The refusal of a request, for the system's error number `error` (see IoCodeOfError).
   static IoResult Refused(long error) { return {IoCodeOfError(error), error}; }
   /// The refusal with code `code` of a request the system refused with `error`.

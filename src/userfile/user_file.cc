@@ -37,8 +37,8 @@ IoResult UserFile::Open(host::FileAccess access) {
   const bool device = !read_only && file_.IsDevice();
   if (read_only || device) {
     (void)file_.Close();
-    return {host::kAccessDenied, read_only ? "the file is marked read-only"
-                                           : "a device or a socket, not a file of records"};
+    if (read_only) return {host::kAccessDenied, "the file is marked read-only"};
+    return {host::kAccessDenied, "a device or a socket, not a file of records"};
   }
   std::int64_t start = 0;
   no_positions_ = file_.Position(start);
