@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "console/console.h"
@@ -182,6 +183,37 @@ TEST(RunToTheEndTest, AnEscapingAllocationFailureIsReportedAsOutOfMemory) {
   testing_support::Emulator emu(80, 25);
   emu.Feed(ended.terminal);
   EXPECT_EQ(emu.Row(1), "working") << "the screen was brought up to date first";
+}
+
+// Any other exception that escapes main's body ends the program as a general failure (162),
+// with the report naming the last check that passed and the exception's words told, and the
+// terminal is given back first: it is never left raw, nor the run taken for done.
+TEST(RunToTheEndTest, AnUnforeseenExceptionEndsAsAGeneralFailure) {
+  struct Case {
+    const char* what;
+    void (*thrown)();
+    std::string told;
+  } cases[] = {
+      {"a standard exception", [] { throw std::length_error("a\033]0;x\a text"); },
+       "talquil: a failure the program did not foresee: a\\033]0;x\\a text\n"},
+      {"anything else", [] { throw 7; }, "talquil: a failure the program did not foresee\n"},
+  };
+  for (const Case& c : cases) {
+    const Ended ended = InChild([&c] {
+      driver::RunToTheEnd([&c]() -> int {
+        console::WriteText("working");
+        CheckIo(Unit::kUndo, Place{0x2345});
+        c.thrown();
+        return 0;
+      });
+    });
+    EXPECT_EQ(ended.status, host::kGeneralFailure) << c.what;
+    EXPECT_EQ(ended.out, "Runtime error 162 at 0009:2345.\r\n") << c.what;
+    EXPECT_EQ(ended.err, c.told) << c.what;
+    testing_support::Emulator emu(80, 25);
+    emu.Feed(ended.terminal);
+    EXPECT_EQ(emu.Row(1), "working") << c.what << ": the terminal was given back";
+  }
 }
 
 TEST(RunToTheEndTest, TheBodysStatusIsTheExitStatus) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <new>
 #include <optional>
@@ -195,6 +196,11 @@ void RunToTheEnd(const std::function<int()>& body) {
     how = ended;
   } catch (const std::bad_alloc&) {
     how = ending::OutOfMemory();
+  } catch (const std::exception& failure) {
+    how = ending::UnforeseenFailure(failure.what());
+  } catch (...) {
+    // Whatever else escaped, the terminal is given back as at every ending.
+    how = ending::UnforeseenFailure({});
   }
   ending::EndWith(how);
 }

@@ -14,7 +14,8 @@ int RunProgram(const std::vector<std::string>& arguments);
 
 /// Runs `body`, main's whole work, and ends the program with the exit status it returns. An
 /// allocation failure that escapes it ends the program with the report for "not enough
-/// memory", the terminal given back first, never with the terminal left raw.
+/// memory", any other exception but an ending with the report for a general failure (162);
+/// either way the terminal is given back first, never left raw.
 [[noreturn]] void RunToTheEnd(const std::function<int()>& body);
 
 }  // namespace driver

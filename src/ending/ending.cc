@@ -104,11 +104,27 @@ void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::strin
                  ToldFailure(file, reason.empty() ? ReasonFor(result) : std::string(reason)));
 }
 
-host::Ending OutOfMemory() {
-  return Told(host::kOutOfMemory,
-              FormatRunErrorReport(host::kOutOfMemory, static_cast<std::uint16_t>(g_last_unit),
+namespace {
+
+// The ending with the report for `code`, told by `reason`, for a failure that came after the
+// last check that passed: the report names that check's unit and line.
+host::Ending AfterTheLastCheck(host::IoCode code, const std::string& reason) {
+  return Told(code,
+              FormatRunErrorReport(code, static_cast<std::uint16_t>(g_last_unit),
                                    static_cast<std::uint16_t>(g_last_line)),
-              ToldFailure({}, ReasonFor(host::kOutOfMemory)));
+              ToldFailure({}, reason));
+}
+
+}  // namespace
+
+host::Ending OutOfMemory() {
+  return AfterTheLastCheck(host::kOutOfMemory, ReasonFor(host::kOutOfMemory));
+}
+
+host::Ending UnforeseenFailure(std::string_view what) {
+  std::string reason = "a failure the program did not foresee";
+  if (!what.empty()) reason.append(": ").append(console::Escaped(what));
+  return AfterTheLastCheck(host::kGeneralFailure, reason);
 }
 
 void EndWith(const host::Ending& ending) {

@@ -60,6 +60,11 @@ void CheckIo(Unit unit, Place where = Place::Here());
 /// line of the last check that passed: it happened after it. Its told line is written headless,
 /// and rides in the ending on a terminal.
 host::Ending OutOfMemory();
+/// The ending for an exception that escaped and is neither an ending nor an allocation
+/// failure, `what` its own words where it has any: the report for host::kGeneralFailure,
+/// naming the last check that passed as OutOfMemory does, so that the run is never taken for
+/// done. Its told line is written as OutOfMemory's is.
+host::Ending UnforeseenFailure(std::string_view what);
 /// The one place that ends the program, once the ending has unwound to it: the terminal
 /// brought up to date and given back, then the report on standard output if there is one,
 /// then the told lines held for a terminal (none after a break), then the ending's own told
