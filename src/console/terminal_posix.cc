@@ -69,7 +69,6 @@ class PosixTerminal final : public Terminal {
     // the screen is drawn on the PC's black, as the board's own screen shows it.
     if (tty_.AskLightBackground()) tty_.DrawOnBlack();
   }
-  ~PosixTerminal() override { GiveBack(); }
 
   TerminalSize Size() override { return tty_.Size(); }
   bool ShowsScreen() const override { return !tty_.gone() && !jobs_.background(); }
@@ -165,6 +164,13 @@ class PosixTerminal final : public Terminal {
   JobControl jobs_;
   bool finished_ = false;
   bool given_back_ = false;
+  // Gives the terminal back as it goes, the last member made and the first let go: also when
+  // its making fails after raw mode was taken (an allocation while the terminal is asked its
+  // background), where no destructor of the terminal's own would run.
+  struct GivenBackAsItGoes {
+    PosixTerminal& terminal;
+    ~GivenBackAsItGoes() { terminal.GiveBack(); }
+  } given_back_as_it_goes_{*this};
 };
 
 }  // namespace
