@@ -18,8 +18,12 @@ std::string AllBytes() {
 }
 
 TEST(JournalTest, EveryFieldReadsBackToItsBytes) {
-  const JournalHeader header{"/srv/my board/\\data\n\033[2J/user.lst", "z\x9b", -32768,
-                             "2026-12-25T17:40:00Z"};
+  const JournalHeader header{"/srv/my board/\\data\n\033[2J/user.lst",
+                             "z\x9b",
+                             -32768,
+                             "2026-12-25T17:40:00Z",
+                             4294967296,
+                             "node 1\033]0;\xff"};
   const std::vector<JournalEntry> entries = {
       {0, 793, 500, "Gwen Oakes"},
       {12, -1, 32767, AllBytes()},
@@ -106,6 +110,12 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
       {"zero bytes after the end", header + "ended 0\n" + std::string(8, '\0'), 7},
       {"zero bytes in the header",
        "talquil journal 1\nuser file /b/user.lst\n" + std::string(7, '\0'), 3},
+      {"the pass's process", header + "process 4242 node1\nrecord 1 5 500 A\nended 0\n", 0},
+      {"the pass's process on an unnamed machine", header + "process 4242 \nended 0\n", 0},
+      {"a process numbered 0", header + "process 0 node1\nended 0\n", 6},
+      {"a process without its machine", header + "process 4242\nended 0\n", 6},
+      {"a process after a record", header + "record 1 5 500 A\nprocess 4242 node1\n", 7},
+      {"a process twice", header + "process 4242 a\nprocess 4242 a\n", 7},
   };
   for (const Case& c : cases) {
     const ReadJournal read = ParseJournal(c.text);
@@ -119,6 +129,34 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
   EXPECT_EQ(cut.maybe_cut, 3);
   EXPECT_EQ(ParseJournal(header + "record 3 7 500 Gw\nended 0\n").maybe_cut, -1);
   EXPECT_EQ(ParseJournal(header + "record 3 7 500 Gw\n").maybe_cut, -1);
+}
+
+// The header is known whole at the first byte that cannot start a process line after its
+// fifth line, so that what follows it need not be read; a journal with its last line says so.
+TEST(JournalTest, TheHeaderIsKnownWholeWithoutTheLinesAfterIt) {
+  const std::string header =
+      "talquil journal 1\nuser file /b/user.lst\nflag Z\npoints 500\nstarted "
+      "2026-12-25T17:40:00Z\n";
+  const struct Case {
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {header.substr(0, header.size() - 1), false},
+      {header, false},
+      {header + "r", true},
+      {header + "e", true},
+      {header + "proc", false},
+      {header + "process 42 node", false},
+      {header + "process 42 node\n", true},
+      {"talquil journal 2\n", true},
+  };
+  for (const Case& c : cases) {
+    JournalParser parser;
+    (void)parser.Feed(c.text);
+    EXPECT_EQ(parser.HeaderRead(), c.whole) << c.text.substr(header.size() - 5);
+  }
+  EXPECT_TRUE(ParseJournal(header + "ended 0\n").ended);
+  EXPECT_FALSE(ParseJournal(header + "record 1 5 500 A\n").ended);
 }
 
 }  // namespace

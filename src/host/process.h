@@ -76,6 +76,14 @@ std::string UtcTimestamp();
 /// The time `when` in UTC, in the same form, to the second.
 std::string UtcTimestamp(std::chrono::system_clock::time_point when);
 
+/// This process's number, as the system gives it to other programs (a pid).
+unsigned long ProcessNumber();
+/// The machine's own name (its host name), "" where the system gives none.
+std::string MachineName();
+/// Whether a process of number `number` runs on this machine now (one of another account's
+/// counts): false once it has ended.
+bool ProcessRunning(unsigned long number);
+
 /// How the program ends, thrown from where it ends (a failed check, a break) and caught in
 /// the one place that ends the program: the exit status, the report for standard output, if
 /// any, and the line that tells why on standard error, with its line end, where it is written

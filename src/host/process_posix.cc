@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -160,6 +162,23 @@ void SleepUntil(Clock::time_point deadline) {
 
 void EndProcess(int status) {
   _exit(status);
+}
+
+unsigned long ProcessNumber() {
+  return static_cast<unsigned long>(getpid());
+}
+
+std::string MachineName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+bool ProcessRunning(unsigned long number) {
+  const auto pid = static_cast<pid_t>(number);
+  if (pid <= 0 || static_cast<unsigned long>(pid) != number) return false;
+  // Another account's process may not be signalled, and is there all the same.
+  return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 }  // namespace host

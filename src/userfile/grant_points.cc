@@ -13,6 +13,7 @@
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/process.h"
 #include "userfile/journal.h"
 #include "userfile/pass_rule.h"
 #include "userfile/status_panel.h"
@@ -93,8 +94,12 @@ void PointsGrant::Opened(const std::string& name, const host::FileFacts& opened)
         made, ending::Unit::kGrantPoints, name,
         "its full path cannot be had" + why + ", so no journal can name it: no record was touched");
   }
-  ending::CheckIo(journal_.Begin(journal_name_, rule_.Header(full), opened),
-                  ending::Unit::kGrantPoints, journal_name_);
+  JournalHeader header = rule_.Header(full);
+  // So that an undo can tell this pass, killed, from this pass still running.
+  header.process = host::ProcessNumber();
+  header.machine = host::MachineName();
+  ending::CheckIo(journal_.Begin(journal_name_, header, opened), ending::Unit::kGrantPoints,
+                  journal_name_);
 }
 
 RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {

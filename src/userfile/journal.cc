@@ -18,6 +18,7 @@ namespace userfile {
 namespace {
 
 constexpr std::string_view kFirstLine = "talquil journal 1";
+constexpr std::string_view kProcessKey = "process";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 int HexValue(char c) {
@@ -115,6 +116,10 @@ std::string JournalHeaderText(const JournalHeader& header) {
   text.append("\nflag ").append(JournalField(header.flag));
   text.append("\npoints ").append(std::to_string(header.points));
   text.append("\nstarted ").append(JournalField(header.started)).append("\n");
+  if (header.process != 0) {
+    text.append(kProcessKey).append(" ").append(std::to_string(header.process)).append(" ");
+    text.append(JournalField(header.machine)).append("\n");
+  }
   return text;
 }
 
@@ -199,6 +204,20 @@ bool JournalParser::Line(std::string_view line) {
     default:
       break;
   }
+  if (line_ == 6) {
+    if (const auto process = After(line, kProcessKey)) {
+      const std::size_t blank = process->find(' ');
+      const auto number = blank == std::string_view::npos
+                              ? std::nullopt
+                              : NumberOf<std::uint64_t>(process->substr(0, blank));
+      std::optional<std::string> machine =
+          number ? FieldBytes(process->substr(blank + 1)) : std::nullopt;
+      if (!machine || *number == 0) return Damaged();
+      header.process = *number;
+      header.machine = std::move(*machine);
+      return true;
+    }
+  }
   if (ended_) return Damaged();
   if (zero_line_ != 0) {
     line_ = zero_line_;
@@ -222,6 +241,7 @@ bool JournalParser::Line(std::string_view line) {
     if (*status != 0 && last_record_line_ == line_ - 1) journal_.maybe_cut = last_record_;
     cut_line_ = 0;
     ended_ = true;
+    journal_.ended = true;
     return true;
   }
   if (cut_line_ != 0) {
@@ -267,6 +287,14 @@ ReadJournal JournalParser::Finish() {
     }
   }
   return std::move(journal_);
+}
+
+bool JournalParser::HeaderRead() const {
+  if (journal_.damaged_line != 0 || journal_.far_too_long || line_ >= 6) return true;
+  if (line_ < 5 || partial_.empty()) return false;
+  // The sixth line's start, while it may still be a process line.
+  const std::string key = std::string(kProcessKey) + " ";
+  return !std::string_view(key).starts_with(partial_) && !partial_.starts_with(key);
 }
 
 ReadJournal ParseJournal(std::string_view text) {

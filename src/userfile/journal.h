@@ -9,12 +9,16 @@
 //   flag Z
 //   points 500
 //   started 2026-12-25T17:40:00Z
+//   process 4242 node1
 //   record 12 793 500 Gwen Oakes
 //   ended 0
 //
-// The user file's path, the flag and the names are written as their bytes, each byte outside
-// the printable ASCII range (and the backslash) as \xHH, so that every line reads back to the
-// same bytes and no byte of them can end a line or drive a terminal.
+// The process line names the pass's process and the machine it runs on, so that an undo can
+// tell a pass killed part-way from one still running; a journal written before it was kept
+// has none. The user file's path, the flag, the machine and the names are written as their
+// bytes, each byte outside the printable ASCII range (and the backslash) as \xHH, so that
+// every line reads back to the same bytes and no byte of them can end a line or drive a
+// terminal.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +35,9 @@ struct JournalHeader {
   std::string user_file;  // the full path, as the pass opened it
   std::string flag;
   std::int16_t points = 0;
-  std::string started;  // UTC, ISO 8601
+  std::string started;        // UTC, ISO 8601
+  std::uint64_t process = 0;  // the pass's process number; 0 in a journal without one
+  std::string machine;        // the machine's host name
   friend bool operator==(const JournalHeader&, const JournalHeader&) = default;
 };
 
@@ -65,6 +71,8 @@ struct ReadJournal {
   int damaged_line = 0;  // 0 when the whole journal read back
   /// The journal names more than any pass journals: refused without holding the rest.
   bool far_too_long = false;
+  /// Whether it holds its last line: its pass has ended.
+  bool ended = false;
 };
 
 /// The most a journal's reader holds, so that a damaged or hostile journal, or one that never
@@ -99,6 +107,14 @@ class JournalParser {
   std::size_t LineBytesHeld() const { return partial_.size(); }
   /// What the entries held count for against the bounds.
   std::size_t EntryBytesHeld() const { return held_; }
+  /// Whether the bytes fed so far hold the whole header (or a line that does not read back),
+  /// so that what another account wrote after it need not be read to know the user file.
+  /// The byte after the fifth line tells whether a process line follows.
+  bool HeaderRead() const;
+  /// What was read so far: the header once HeaderRead.
+  const ReadJournal& SoFar() const { return journal_; }
+  /// How many whole lines were taken.
+  int Lines() const { return line_; }
 
  private:
   bool Line(std::string_view line);

@@ -30,7 +30,7 @@ std::string PassRule::NoLetterFlag(std::string_view meaning) const {
 }
 
 JournalHeader PassRule::Header(const std::string& user_file) const {
-  return {user_file, std::string(flag_text_), points_, host::UtcTimestamp()};
+  return {user_file, std::string(flag_text_), points_, host::UtcTimestamp(), 0, {}};
 }
 
 }  // namespace userfile
