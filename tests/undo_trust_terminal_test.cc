@@ -6,11 +6,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <iomanip>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +26,21 @@
 #include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
+#include "support/strace.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"
 
 namespace {
 
 using testing_support::Board;
+using testing_support::FixtureUser;
 using testing_support::kZ;
 using testing_support::NumberedUsers;
+using testing_support::PtySession;
+using testing_support::ReadBytes;
 using testing_support::RunHeadless;
 using testing_support::StartOptions;
+using testing_support::WriteBytes;
 
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
@@ -151,6 +163,230 @@ TEST(JournalOwnerTest, APassWhoseUserFileHasNoFullPathIsRefused) {
   EXPECT_EQ(testing_support::ReadBytes("user.lst"), board.Original());
   // Without a journal the pass needs no full path.
   EXPECT_EQ(RunHeadless({"./", "Z", "500"}, ".").status, 0);
+}
+
+// A journal that names its user file from the current folder (as one could where the full
+// path could not be had) is refused: run from another board's folder, it would rewrite that
+// board's user file.
+TEST(JournalOwnerTest, AJournalThatNamesNoFullPathIsNotUndone) {
+  Board board(NumberedUsers(6, 2));
+  testing_support::WriteBytes(board.UserFilePath(), board.AfterPass(kZ, 500));
+  const std::string journal = board.File("j.jnl");
+  testing_support::WriteBytes(journal,
+                              "talquil journal 1\nuser file user.lst\nflag Z\npoints 500\nstarted "
+                              "2026-12-25T17:40:00Z\nrecord 0 0 500 user 0\nended 0\n");
+  const auto undo = RunHeadless({"--undo", journal}, board.path());
+  EXPECT_EQ(undo.status, 5);
+  EXPECT_EQ(undo.err,
+            "talquil: " + journal +
+                ": it names user.lst, not a user file's full path: nothing was put back\n");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+}
+
+std::string Header(const std::string& user_file, const std::string& process = {}) {
+  return "talquil journal 1\nuser file " + user_file +
+         "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n" + process;
+}
+
+// The journal of a pass over NumberedUsers(6, 2) that granted 500 to flag Z, as the pass
+// writes it, for `user_file`; `ended` its last line, or "" for none.
+std::string JournalOf(const std::string& user_file, const std::string& process,
+                      const std::string& ended = "ended 0\n") {
+  return Header(user_file, process) +
+         "record 0 0 500 user 0\nrecord 2 2 500 user 2\nrecord 4 4 500 user 4\n" + ended;
+}
+
+// The sum of what the read calls in strace's log `log` returned.
+long BytesRead(const std::string& log) {
+  long total = 0;
+  for (const std::string& line : testing_support::LogLines(log)) {
+    const std::size_t equals = line.rfind(" = ");
+    if (line.starts_with("read(") && equals != std::string::npos) {
+      total += std::stol(line.substr(equals + 3));
+    }
+  }
+  return total;
+}
+
+// Another account's journal tells the undo nothing until the user file it names says whose
+// word it is: one of 40 MiB of good record lines is refused with 5 in an address space of
+// 64 MiB, having read its header and not a byte more.
+TEST(UndoTrustTest, AnotherAccountsHugeJournalIsRefusedHavingReadOnlyItsHeader) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser gives a journal to another account";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::string header = Header(board.UserFilePath(), "process 4242 elsewhere\n");
+  std::string text = header;
+  text.reserve((std::size_t{41} << 20));
+  for (long n = 0; text.size() < (std::size_t{40} << 20); ++n) {
+    text += "record " + std::to_string(n) + " 0 500 user " + std::to_string(n) + "\n";
+  }
+  WriteBytes(journal, text + "ended 0\n");
+  ASSERT_EQ(chown(journal.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(journal.c_str(), 0644), 0);
+  const std::string told = "talquil: " + journal +
+                           ": it belongs to nobody (65534), neither this account nor the owner "
+                           "of the user file it names: nothing was put back\n";
+#ifndef TALQUIL_SANITIZED
+  StartOptions small;
+  small.address_space_limit = 64L << 20;
+  const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, small);
+  EXPECT_EQ(undo.status, 5) << undo.err;
+  EXPECT_EQ(undo.err, told);
+#endif
+  if (testing_support::HaveStrace()) {
+    const std::string log = board.File("calls");
+    const auto traced = testing_support::UnderStrace(
+        {"--undo", journal}, "/", {"-o", log, "-P", journal, "-e", "trace=read"});
+    EXPECT_EQ(traced.status, 5);
+    EXPECT_EQ(traced.err, told);
+    EXPECT_EQ(BytesRead(log), static_cast<long>(header.size())) << "no byte after the header";
+  }
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// An account's name comes from the system's list of accounts, which its owner may fill with
+// any bytes: it is shown escaped, as every outside text is.
+TEST(UndoTrustTest, AnAccountsNameIsShownEscaped) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "only the superuser shows the program a list of accounts of its own";
+  }
+  Board board(NumberedUsers(6, 2));
+  const std::string accounts = board.File("passwd");
+  WriteBytes(accounts, std::string("root:x:0:0::/root:/bin/sh\n") +
+                           "\x1b]0;owned\x07\x1b[2J:x:4242:4242::/:/bin/sh\n");
+  const std::string journal = board.File("j.jnl");
+  WriteBytes(journal, JournalOf(board.UserFilePath(), ""));
+  ASSERT_EQ(chown(journal.c_str(), 4242, 4242), 0);
+  ASSERT_EQ(chmod(journal.c_str(), 0644), 0);
+  StartOptions own_list;
+  own_list.launcher = "/usr/bin/unshare";
+  own_list.launcher_args = {"-m", "/bin/sh", "-c",
+                            "mount --bind " + accounts + " /etc/passwd && exec \"$0\" \"$@\""};
+  const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, own_list);
+  if (undo.status == 1000 + SIGKILL || undo.err.find("mount") != std::string::npos) {
+    GTEST_SKIP() << "no mount namespace here: " << undo.err;
+  }
+  EXPECT_EQ(undo.status, 5);
+  EXPECT_EQ(undo.err, "talquil: " + journal +
+                          ": it belongs to \\033]0;owned\\a\\033[2J (4242), neither this account "
+                          "nor the owner of the user file it names: nothing was put back\n");
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// A journal's user file is named by its full path, links followed, as the pass found it: the
+// undo follows no link on the way to it, to the last step or in a folder, and writes nothing
+// where one stands now.
+TEST(UndoTrustTest, TheUndoFollowsNoLinkToItsUserFile) {
+  Board board(NumberedUsers(6, 2));
+  const auto after_pass = board.AfterPass(kZ, 500);
+  ASSERT_EQ(mkdir(board.File("other").c_str(), 0755), 0);
+  const std::string other = board.File("other/user.lst");
+  WriteBytes(other, after_pass);
+  ASSERT_EQ(mkdir(board.File("data").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(other.c_str(), board.File("data/user.lst").c_str()), 0);
+  ASSERT_EQ(symlink(board.File("other").c_str(), board.File("linked").c_str()), 0);
+  for (const std::string& named : {board.File("data/user.lst"), board.File("linked/user.lst")}) {
+    const std::string journal = board.File("j.jnl");
+    WriteBytes(journal, JournalOf(named, ""));
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undo.status, 5) << named;
+    EXPECT_EQ(undo.err, "talquil: " + journal + ": it names " + named +
+                            ", and a symbolic link stands on its way: nothing was put back\n");
+    EXPECT_EQ(ReadBytes(other), after_pass) << named;
+  }
+}
+
+// Exchanges the names `a` and `b` in one step, whatever each stands for; false where either
+// is missing or may not be moved.
+bool Exchange(const std::string& a, const std::string& b) {
+  constexpr unsigned kRenameExchange = 1U << 1;
+  return syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kRenameExchange) == 0;
+}
+
+// An account that owns a board aims the superuser's undo of its own journal elsewhere: while
+// the undo runs, it swaps its user file for links to other files, and the board's folder for
+// links to other boards' folders, again and again. The undo writes the board's own user file
+// or nothing: no byte of the superuser's user file of another board, of a file of the
+// superuser's not named user.lst, or of another account's user file ever changes.
+TEST(UndoTrustTest, AnAccountSwappingItsFilesAimsRootsUndoNowhereElse) {
+  if (geteuid() != 0) GTEST_SKIP() << "the race needs the superuser's undo and another account";
+  Board board(NumberedUsers(6, 2));
+  ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
+  const auto after_pass = board.AfterPass(kZ, 500);
+  // Three files the account's journal must never reach, each holding the records it names
+  // with the balances it would put back, so that a write into any of them shows.
+  const struct Victim {
+    std::string folder;
+    std::string name;
+    uid_t owner;
+    mode_t mode;
+  } victims[] = {
+      {"roots", "user.lst", 0, 0600},      // the superuser's user file of another board
+      {"roots", "notes", 0, 0600},         // a file of the superuser's, not a user file
+      {"others", "user.lst", 4321, 0644},  // another account's user file
+  };
+  for (const Victim& v : victims) {
+    mkdir(board.File(v.folder).c_str(), 0755);
+    const std::string file = board.File(v.folder + "/" + v.name);
+    WriteBytes(file, after_pass);
+    ASSERT_EQ(chown(file.c_str(), v.owner, v.owner), 0);
+    ASSERT_EQ(chmod(file.c_str(), v.mode), 0);
+  }
+  // The account's board: its folder, its user file and its journal, all its own.
+  const std::string home = board.File("home");
+  const std::string data = home + "/data";
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  WriteBytes(data + "/user.lst", after_pass);
+  const std::string journal = home + "/j.jnl";
+  WriteBytes(journal, JournalOf(data + "/user.lst", ""));
+  // The links it swaps in: one to each victim beside its user file, one to each victim's
+  // folder beside its board's folder.
+  std::vector<std::pair<std::string, std::string>> swaps;
+  for (std::size_t n = 0; n < std::size(victims); ++n) {
+    const Victim& v = victims[n];
+    const std::string file_link = data + "/link" + std::to_string(n);
+    const std::string folder_link = home + "/folder" + std::to_string(n);
+    ASSERT_EQ(symlink(board.File(v.folder + "/" + v.name).c_str(), file_link.c_str()), 0);
+    ASSERT_EQ(symlink(board.File(v.folder).c_str(), folder_link.c_str()), 0);
+    swaps.emplace_back(data + "/user.lst", file_link);
+    swaps.emplace_back(data, folder_link);
+  }
+  for (const std::string& name : {home, data, data + "/user.lst", journal}) {
+    ASSERT_EQ(lchown(name.c_str(), kNobody, kNogroup), 0) << name;
+  }
+  for (const auto& [from, to] : swaps) ASSERT_EQ(lchown(to.c_str(), kNobody, kNogroup), 0);
+
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(122);
+    for (unsigned n = 0;; ++n) {
+      // Each swap made and soon undone, so that the board is now itself, now elsewhere.
+      const auto& [a, b] = swaps[n % swaps.size()];
+      Exchange(a, b);
+      for (int spin = 0; spin < 200; ++spin) getppid();
+      Exchange(a, b);
+      for (int spin = 0; spin < 200; ++spin) getppid();
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  std::map<int, int> statuses;
+  for (int run = 0; run < 150; ++run) {
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    ++statuses[undo.status];
+    // Refused (5, or 3 where a folder on the way was no folder as it was opened), or the
+    // board's own user file undone.
+    EXPECT_TRUE(undo.status == 0 || undo.status == 5 || undo.status == 3)
+        << undo.status << ": " << undo.err;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  for (const Victim& v : victims) {
+    EXPECT_EQ(ReadBytes(board.File(v.folder + "/" + v.name)), after_pass)
+        << v.folder << "/" << v.name << " was written";
+  }
+  EXPECT_GT(statuses[5], 0) << "the swaps were seen";
 }
 
 }  // namespace

@@ -207,6 +207,9 @@ std::string LastPartOf(const std::string& name);
 bool EndsWithSeparator(std::string_view path);
 /// `path` with this system's separator added.
 std::string WithSeparator(std::string_view path);
+/// Whether `path` names a file from the root, not from the current folder: "/srv/board/"; on
+/// Windows from a drive's root ("C:\\BBS\\") or a network share ("\\\\server\\bbs\\").
+bool IsFullPath(std::string_view path);
 /// Whether `path` starts at the root of a POSIX system's tree ("/srv/board/"); never on
 /// Windows, whose paths start with a drive.
 bool StartsAtPosixRoot(std::string_view path);

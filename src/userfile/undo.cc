@@ -44,84 +44,170 @@ std::string Octal(unsigned mode) {
   return digits;
 }
 
-// The journal `name` read a block at a time, a line at a time, once it is known to be one this
-// account may trust and no pass is still writing it; each refusal ends the program with its
-// report, before the user file is opened.
-ReadJournal ReadTrustedJournal(const std::string& name) {
-  host::HostFile file;
-  ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit, name);
-  if (file.IsDevice()) {
-    ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
-  }
-  const host::FileFacts facts = file.Facts();
-  if (host::kFilesHaveOwners) {
-    // A journal tells the undo where to write: only its writer's word is taken, as a careful
-    // tool takes only its owner's key file. Another account that could have changed it could
-    // aim the undo at any file.
-    if ((facts.mode & 022U) != 0) {
-      ending::CheckIo(
-          host::kAccessDenied, kUnit, name,
-          "other accounts may write it (mode " + Octal(facts.mode) + ")" + kNothingPutBack);
-    }
-  }
-  // Refused before a byte of it is read, where its size says so already.
+// Ends the program with `code` and the told line "JOURNAL: WHY: nothing was put back".
+void Refuse(host::IoResult code, const std::string& journal, const std::string& why) {
+  ending::CheckIo(code, kUnit, journal, why + kNothingPutBack);
+}
+
+// Refuses a journal whose size says, before a byte of it is read, that no pass wrote it.
+void CheckItsSize(host::HostFile& file, const std::string& name) {
   if (std::int64_t size = 0;
       file.Size(size).ok() && size > static_cast<std::int64_t>(kLongestJournal)) {
     ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name);
   }
-  if (file.BeingWrittenElsewhere()) {
-    ending::CheckIo(host::kLockViolation, kUnit, name,
-                    "the pass that keeps this journal is still running");
-  }
-  JournalParser parser;
-  std::array<std::uint8_t, std::size_t{64} * 1024> block{};
-  std::size_t total = 0;
-  for (;;) {
-    std::size_t got = 0;
-    ending::CheckIo(file.Read(block, got), kUnit, name);
-    if (got == 0) break;
-    total += got;
-    if (total > kLongestJournal) {
-      ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name);
-    }
-    // A damaged journal is refused at its first bad line, without reading the rest.
-    if (!parser.Feed({reinterpret_cast<const char*>(block.data()), got})) break;
-  }
-  ReadJournal journal = parser.Finish();
-  if (journal.far_too_long) ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name);
-  if (journal.damaged_line != 0) {
-    ending::CheckIo(host::kInvalidFormat, kUnit, name,
-                    "line " + std::to_string(journal.damaged_line) +
-                        " does not read back as a journal's line" + kNothingPutBack);
-  }
-  if (host::kFilesHaveOwners) {
-    // The journal's own account, or the user file's owner (the board's account): root may
-    // take back a pass the board's account ran, and the board's account one that root ran.
-    const unsigned owner = facts.owner;
-    if (owner != host::CurrentAccount() &&
-        host::InspectFile(journal.header.user_file).owner != owner) {
-      ending::CheckIo(host::kAccessDenied, kUnit, name,
-                      "it belongs to " + host::AccountName(owner) +
-                          ", neither this account nor the owner of the user file it names" +
-                          kNothingPutBack);
-    }
-  }
-  ending::CheckIo(file.Close(), kUnit, name);
-  return journal;
 }
 
+// The journal `name`, open, read into its parser: the header alone, then the rest.
+class JournalReading {
+ public:
+  JournalReading(host::HostFile& file, const std::string& name) : file_(file), name_(name) {}
+
+  /// The header and not a byte more, a byte at a time: what follows it may be another
+  /// account's word, not to be read before the user file it names says whose it is.
+  void ReadTheHeader() {
+    while (!parser_.HeaderRead()) {
+      std::uint8_t byte = 0;
+      if (Take({&byte, 1}) == 0) break;
+    }
+  }
+  /// The rest, a block at a time. A damaged journal is refused at its first bad line, without
+  /// reading the rest.
+  void ReadTheRest() {
+    std::array<std::uint8_t, std::size_t{64} * 1024> block{};
+    while (parser_.SoFar().damaged_line == 0 && !parser_.SoFar().far_too_long && Take(block) > 0) {
+    }
+  }
+  const ReadJournal& so_far() const { return parser_.SoFar(); }
+  /// Whether the whole header was read: all five of its lines at least.
+  bool HeaderWhole() const { return parser_.Lines() >= 5; }
+  /// The journal read, refused where a line of it does not read back.
+  ReadJournal Finish() {
+    ReadJournal journal = parser_.Finish();
+    if (journal.far_too_long) ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name_);
+    if (journal.damaged_line != 0) {
+      Refuse(host::kInvalidFormat, name_,
+             "line " + std::to_string(journal.damaged_line) +
+                 " does not read back as a journal's line");
+    }
+    return journal;
+  }
+
+ private:
+  // Reads into `into` and feeds what came; how many bytes came.
+  std::size_t Take(std::span<std::uint8_t> into) {
+    std::size_t got = 0;
+    ending::CheckIo(file_.Read(into, got), kUnit, name_);
+    total_ += got;
+    if (total_ > kLongestJournal) {
+      ending::CheckIo({host::kInvalidFormat, kFarTooLong}, kUnit, name_);
+    }
+    if (got > 0) (void)parser_.Feed({reinterpret_cast<const char*>(into.data()), got});
+    return got;
+  }
+
+  host::HostFile& file_;
+  const std::string& name_;
+  JournalParser parser_;
+  std::size_t total_ = 0;
+};
+
 // Refuses, before it is opened, a file that no pass would have made a journal of: the undo
-// writes into a user file and nothing else.
-void CheckItNamesAUserFile(const std::string& journal_name, const std::string& user_file) {
+// writes into a user file named by its full path and nothing else. What the name stands for
+// now, for the open that follows.
+host::FileFacts CheckItNamesAUserFile(const std::string& journal_name,
+                                      const std::string& user_file) {
   const host::FileFacts facts = host::InspectFile(user_file);
   const std::string user_lst = UserFileName("");
   const bool named = host::LastPartOf(user_file) == user_lst &&
                      host::LastPartOf(host::FollowLinks(user_file)) == user_lst;
   if (!named || (facts.exists && !facts.regular)) {
-    ending::CheckIo(host::kAccessDenied, kUnit, journal_name,
-                    "it names " + console::Escaped(user_file) + ", not a user file (" + user_lst +
-                        ")" + kNothingPutBack);
+    Refuse(host::kAccessDenied, journal_name,
+           "it names " + console::Escaped(user_file) + ", not a user file (" + user_lst + ")");
   }
+  // A name from the current folder would be another board's user file from another folder.
+  if (!host::IsFullPath(user_file)) {
+    Refuse(host::kAccessDenied, journal_name,
+           "it names " + console::Escaped(user_file) + ", not a user file's full path");
+  }
+  return facts;
+}
+
+// Opens the user file the journal names into `users`, through no symbolic link, and refuses
+// it unless the open file is a user file and the one `checked` saw: the undo decides on the
+// file it then writes, whatever its name stands for by then.
+void OpenTheUserFile(const std::string& journal_name, const std::string& user_file,
+                     const host::FileFacts& checked, host::HostFile& users,
+                     host::FileAccess access) {
+  const host::IoResult opened = users.OpenUnfollowed(user_file, access);
+  if (opened == host::kAccessDenied && opened.OwnWords() == host::kLinkOnTheWay) {
+    Refuse(host::kAccessDenied, journal_name,
+           "it names " + console::Escaped(user_file) + ", and " + host::kLinkOnTheWay);
+  }
+  ending::CheckIo(opened, kUnit, user_file);
+  const host::FileFacts facts = users.Facts();
+  if (!facts.regular) {
+    Refuse(
+        host::kAccessDenied, journal_name,
+        "it names " + console::Escaped(user_file) + ", not a user file (" + UserFileName("") + ")");
+  }
+  if (!checked.exists || facts.volume != checked.volume || facts.id != checked.id) {
+    Refuse(host::kAccessDenied, journal_name,
+           "it names " + console::Escaped(user_file) +
+               ", which was put in another file's place as the undo began");
+  }
+}
+
+// The journal `name` read, once it is known to be one this account may trust and no pass is
+// still writing it, and its user file opened into `users` with `access`, once it is known to
+// be the user file the journal names; each refusal ends the program with its report, before a
+// record is read.
+ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
+                               host::FileAccess access) {
+  host::HostFile file;
+  ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit, name);
+  if (file.IsDevice()) {
+    ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
+  }
+  // Decided on the open journal, before a byte of it is read.
+  const host::FileFacts facts = file.Facts();
+  bool own = true;
+  if (host::kFilesHaveOwners) {
+    // A journal tells the undo where to write: only its writer's word is taken, as a careful
+    // tool takes only its owner's key file. Another account that could have changed it could
+    // aim the undo at any file.
+    if ((facts.mode & 022U) != 0) {
+      Refuse(host::kAccessDenied, name,
+             "other accounts may write it (mode " + Octal(facts.mode) + ")");
+    }
+    own = facts.owner == host::CurrentAccount();
+  }
+  if (own) CheckItsSize(file, name);
+  JournalReading reading(file, name);
+  reading.ReadTheHeader();
+  // A header damaged or cut short is refused as any damage is (Finish refuses it).
+  if (reading.so_far().damaged_line != 0 || !reading.HeaderWhole()) (void)reading.Finish();
+  const std::string& user_file = reading.so_far().header.user_file;
+  const host::FileFacts checked = CheckItNamesAUserFile(name, user_file);
+  OpenTheUserFile(name, user_file, checked, users, access);
+  if (!own) {
+    // Another account's journal is the word of the board's account, the owner of the user
+    // file it names, or of nobody's: the superuser may take back a pass the board's account
+    // ran. Its entries are read only then.
+    if (users.Facts().owner != facts.owner) {
+      Refuse(host::kAccessDenied, name,
+             "it belongs to " + console::Escaped(host::AccountName(facts.owner)) +
+                 ", neither this account nor the owner of the user file it names");
+    }
+    CheckItsSize(file, name);
+  }
+  if (file.BeingWrittenElsewhere()) {
+    ending::CheckIo(host::kLockViolation, kUnit, name,
+                    "the pass that keeps this journal is still running");
+  }
+  reading.ReadTheRest();
+  ReadJournal journal = reading.Finish();
+  ending::CheckIo(file.Close(), kUnit, name);
+  return journal;
 }
 
 // What the undo does with a journaled record as it finds it.
@@ -277,14 +363,15 @@ class Undo final : public RecordStep {
 
 }  // namespace
 
-int UndoPass(const std::string& journal_name, host::File& file, bool preview) {
-  ReadJournal journal = ReadTrustedJournal(journal_name);
-  const std::string user_file = journal.header.user_file;
-  CheckItNamesAUserFile(journal_name, user_file);
-  Undo undo(std::move(journal), preview);
+int UndoPass(const std::string& journal_name, host::HostFile& file, bool preview) {
   // A preview opens the user file for reading alone and takes no lock: nothing is written.
-  const WalkOptions options =
-      UnwatchedWalk(kUnit, preview ? host::FileAccess::kRead : host::FileAccess::kReadWrite);
+  const host::FileAccess access = preview ? host::FileAccess::kRead : host::FileAccess::kReadWrite;
+  ReadJournal journal = ReadTrustedJournal(journal_name, file, access);
+  const std::string user_file = journal.header.user_file;
+  Undo undo(std::move(journal), preview);
+  WalkOptions options = UnwatchedWalk(kUnit, access);
+  // The file the checks saw is the file written.
+  options.opened = true;
   RunWalk(user_file, file, undo, options);
   return undo.all_back() ? 0 : kSomeKept;
 }

@@ -30,7 +30,10 @@ std::int64_t OffsetOf(std::int64_t n) {
 
 IoResult UserFile::Open(host::FileAccess access) {
   if (!bound_) return host::kFileNotBound;
-  if (const IoResult code = file_.Open(name_, access); code != kOk) return code;
+  if (opened_ && !file_.IsOpen()) return host::kFileNotOpen;
+  if (!opened_) {
+    if (const IoResult code = file_.Open(name_, access); code != kOk) return code;
+  }
   // A file marked read-only for everyone stays unchanged, whoever runs the program; a device
   // holds no records, and reading one (/dev/zero) may never end.
   const bool read_only = access == host::FileAccess::kReadWrite && file_.MarkedReadOnly();

@@ -50,10 +50,13 @@ class UserFile {
   UserFile(const UserFile&) = delete;
   UserFile& operator=(const UserFile&) = delete;
 
-  /// Names the file to open. Does no input or output.
-  void Bind(std::string name) {
+  /// Names the file to open. Does no input or output. With `opened`, the file given at
+  /// construction is open already as its caller checked it (the file it means, with the access
+  /// Open is given), and Open takes it as it is: never a second open of the name.
+  void Bind(std::string name, bool opened = false) {
     name_ = std::move(name);
     bound_ = true;
+    opened_ = opened;
   }
   /// Opens the existing file at record 0, for reading and writing unless `access` says
   /// reading alone: host::kFileNotBound before Bind. For writing, a file that no one may write
@@ -104,6 +107,7 @@ class UserFile {
   host::File& file_;
   std::string name_;
   bool bound_ = false;
+  bool opened_ = false;  // open already when bound
   // Where the next read happens.
   std::int64_t position_ = 0;
   // The code a user file without positions gives at its first read.

@@ -137,7 +137,7 @@ namespace {
 void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
                  const WalkOptions& options) {
   UserFile users(file);
-  users.Bind(name);
+  users.Bind(name, options.opened);
   const host::IoResult opened = users.Open(options.access);
   std::string reason;
   if (opened == host::kFileNotFound && options.not_found_hint) {

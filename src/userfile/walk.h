@@ -72,6 +72,9 @@ struct WalkOptions {
   bool progress = true;
   /// Whether records are read a block at a time, for a walk nobody watches.
   bool read_ahead = false;
+  /// Whether the file is open already, with `access`, as its caller checked it: then the walk
+  /// writes into that file, never one it opens by its name again.
+  bool opened = false;
   /// What to say after the system's words when no user file is found, where the caller knows
   /// more (" (is the data path /srv/board/data/ ?)"); asked only then, "" for nothing.
   std::function<std::string()> not_found_hint;
