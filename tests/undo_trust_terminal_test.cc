@@ -274,6 +274,113 @@ TEST(UndoTrustTest, AnAccountsNameIsShownEscaped) {
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// A journal with its last line belongs to no running pass, whoever holds it locked: a reader's
+// flock -x stops neither its undo nor its preview.
+TEST(UndoTrustTest, AReadersLockOnAnEndedJournalDoesNotStopItsUndo) {
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  const int reader = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
+  const auto preview = RunHeadless({"--dry-run", "--undo", journal}, "/");
+  EXPECT_EQ(preview.status, 0) << preview.err;
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+  close(reader);
+}
+
+// A journal without its last line is undone only once its pass is known to have ended: its
+// mark let go and, where it names its process, that process gone from this machine. One that
+// names no process (written before journals did) is judged by its mark alone.
+TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
+  // A process that ran and has ended, whose number no other has taken yet.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  char machine[256] = {};
+  ASSERT_EQ(gethostname(machine, sizeof machine - 1), 0);
+  const std::string here(machine);
+  const std::string running = "the pass that keeps this journal is still running\n";
+  const struct Case {
+    std::string what;
+    std::string process;  // the process line, or ""
+    int status;
+    std::string told;  // after "talquil: JOURNAL: "
+  } cases[] = {
+      {"no process named", "", 0, ""},
+      {"its process gone", "process " + std::to_string(gone) + " " + here + "\n", 0, ""},
+      {"its process running", "process " + std::to_string(getpid()) + " " + here + "\n", 33,
+       running},
+      {"on another machine", "process " + std::to_string(gone) + " node\\x1b9\n", 33,
+       "the pass that keeps this journal ran on node\\0339 (process " + std::to_string(gone) +
+           "), and may still be running there; undo it there\n"},
+  };
+  for (const Case& c : cases) {
+    Board board(NumberedUsers(6, 2));
+    WriteBytes(board.UserFilePath(), board.AfterPass(kZ, 500));
+    const std::string journal = board.File("j.jnl");
+    WriteBytes(journal, JournalOf(board.UserFilePath(), c.process, ""));
+    for (const bool preview : {true, false}) {
+      const auto undo = preview ? RunHeadless({"--dry-run", "--undo", journal}, "/")
+                                : RunHeadless({"--undo", journal}, "/");
+      EXPECT_EQ(undo.status, c.status) << c.what << ": " << undo.err;
+      if (c.status != 0) {
+        EXPECT_EQ(undo.err, "talquil: " + journal + ": " + c.told) << c.what;
+      }
+    }
+    EXPECT_EQ(board.UserFile(), c.status == 0 ? board.Original() : board.AfterPass(kZ, 500))
+        << c.what;
+  }
+}
+
+// A pass slow enough to be caught part-way: 400 flagged users, a pause after each record.
+std::vector<FixtureUser> ManyFlagged() {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+  return users;
+}
+
+// Where the pass's mark could not be taken (flock fails on some network file systems), its
+// journal names its process: the undo started beside it is refused, writes nothing, and the
+// pass ends as it would have.
+TEST(UndoTrustTest, AnUndoBesideARunningPassWhoseMarkFailedIsRefused) {
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace makes the mark fail";
+  Board board(ManyFlagged());
+  const std::string journal = board.File("j.jnl");
+  StartOptions no_marks;
+  no_marks.launcher = "/usr/bin/strace";
+  no_marks.launcher_args = {"-o",          "/dev/null", "-e",
+                            "trace=flock", "-e",        "inject=flock:error=ENOLCK"};
+  PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path(), no_marks);
+  ASSERT_TRUE(pass.WaitForText("user 40", 20000)) << pass.Dump();
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 33);
+  EXPECT_EQ(undo.err,
+            "talquil: " + journal + ": the pass that keeps this journal is still running\n");
+  EXPECT_EQ(pass.WaitExit(60000).status, 0);
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << "the undo wrote nothing";
+}
+
+// A pass killed part-way leaves a journal without its last line, its mark let go and its
+// process gone: the undo takes back every record it rewrote.
+TEST(UndoTrustTest, AKilledPassIsTakenBack) {
+  Board board(ManyFlagged());
+  const std::string journal = board.File("j.jnl");
+  PtySession pass({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+  ASSERT_TRUE(pass.WaitForText("user 40", 20000)) << pass.Dump();
+  pass.Signal(SIGKILL);
+  EXPECT_EQ(pass.WaitExit(20000).status, 1000 + SIGKILL);
+  const std::string text = testing_support::Text(ReadBytes(journal));
+  ASSERT_EQ(text.find("\nended"), std::string::npos) << "a killed pass writes no last line";
+  EXPECT_NE(text.find("\nprocess "), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(board.UserFile(), board.Original());
+  const auto undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // A journal's user file is named by its full path, links followed, as the pass found it: the
 // undo follows no link on the way to it, to the last step or in a folder, and writes nothing
 // where one stands now.

@@ -70,7 +70,8 @@ class JournalReading {
       if (Take({&byte, 1}) == 0) break;
     }
   }
-  /// The rest, a block at a time. A damaged journal is refused at its first bad line, without
+  /// The rest, a block at a time, to the end the file has now; again after that, whatever
+  /// was written meanwhile. A damaged journal is refused at its first bad line, without
   /// reading the rest.
   void ReadTheRest() {
     std::array<std::uint8_t, std::size_t{64} * 1024> block{};
@@ -157,6 +158,34 @@ void OpenTheUserFile(const std::string& journal_name, const std::string& user_fi
   }
 }
 
+// Refuses a journal whose pass may still be writing it. One with its last line belongs to no
+// running pass, whoever holds it locked (a reader may). One without is undone only once its
+// pass is known to have ended: the mark it holds while it runs let go, and its process gone.
+// A journal that names no process is judged by its mark alone.
+void CheckItsPassEnded(host::HostFile& file, JournalReading& reading, const std::string& name) {
+  if (reading.so_far().ended || reading.so_far().damaged_line != 0 ||
+      reading.so_far().far_too_long) {
+    return;
+  }
+  constexpr char kStillRunning[] = "the pass that keeps this journal is still running";
+  if (file.BeingWrittenElsewhere()) {
+    ending::CheckIo(host::kLockViolation, kUnit, name, kStillRunning);
+  }
+  // The mark was let go after the pass's last write: whatever it wrote is there now.
+  reading.ReadTheRest();
+  const JournalHeader& header = reading.so_far().header;
+  if (reading.so_far().ended || header.process == 0) return;
+  if (header.machine != host::MachineName()) {
+    ending::CheckIo(host::kLockViolation, kUnit, name,
+                    "the pass that keeps this journal ran on " + console::Escaped(header.machine) +
+                        " (process " + std::to_string(header.process) +
+                        "), and may still be running there; undo it there");
+  }
+  if (header.process != host::ProcessNumber() && host::ProcessRunning(header.process)) {
+    ending::CheckIo(host::kLockViolation, kUnit, name, kStillRunning);
+  }
+}
+
 // The journal `name` read, once it is known to be one this account may trust and no pass is
 // still writing it, and its user file opened into `users` with `access`, once it is known to
 // be the user file the journal names; each refusal ends the program with its report, before a
@@ -200,11 +229,8 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
     }
     CheckItsSize(file, name);
   }
-  if (file.BeingWrittenElsewhere()) {
-    ending::CheckIo(host::kLockViolation, kUnit, name,
-                    "the pass that keeps this journal is still running");
-  }
   reading.ReadTheRest();
+  CheckItsPassEnded(file, reading, name);
   ReadJournal journal = reading.Finish();
   ending::CheckIo(file.Close(), kUnit, name);
   return journal;

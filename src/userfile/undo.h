@@ -16,8 +16,10 @@ constexpr int kSomeKept = 1;
 /// the owner of the user file it names (a journal of another account's is read no further
 /// than its header until the open user file says so). The user file must be a regular file
 /// named `user.lst` by its full path, opened through no symbolic link into `file`, and the
-/// file the checks saw; the undo writes that open file. A journal still marked by its pass is
-/// not trusted either. Each refusal comes before a record is read: host::kAccessDenied, host::kLockViolation, or host::kInvalidFormat with the number of
+/// file the checks saw; the undo writes that open file. A journal without its last line is
+/// trusted only once its pass is known to have ended: the mark the pass holds let go, and the
+/// process the journal names gone from this machine. Each refusal comes before a record is
+/// read: host::kAccessDenied, host::kLockViolation, or host::kInvalidFormat with the number of
 /// its first line that does not read back. The undo then names the user file on standard
 /// output, and, for each record the journal names, under the same lock and re-read as the
 /// pass, puts back the old balance where the record still holds the journal's name and the
