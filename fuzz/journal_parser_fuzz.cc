@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file.h"
 #include "userfile/journal.h"
 
 namespace {
@@ -81,7 +82,12 @@ std::string WrittenAgain(const ReadJournal& read) {
   const std::string name = Folder() + "again.jnl";
   std::remove(name.c_str());
   userfile::JournalWriter writer;
-  Require(writer.Begin(name, read.header, 0600).ok());
+  host::FileFacts users;  // a user file of the owner's alone, as the fuzzer's own
+  users.exists = users.regular = true;
+  users.mode = 0600;
+  users.owner = static_cast<unsigned>(geteuid());
+  users.group = static_cast<unsigned>(getegid());
+  Require(writer.Begin(name, read.header, users).ok());
   for (const auto& [record, entry] : read.entries) {
     if (record != read.maybe_cut) Require(writer.Write(entry).ok());
   }
