@@ -10,16 +10,17 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
+#include <cstddef>
 #include <iomanip>
+#include <ios>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/board.h"
@@ -29,6 +30,7 @@
 #include "support/strace.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"
+#include "support/user_fixture.h"
 
 namespace {
 

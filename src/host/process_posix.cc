@@ -3,8 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
