@@ -21,13 +21,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/talquil.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/copyright DESTINATION ${TALLYQUILL_DOCDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${TALLYQUILL_DOCDIR})
-# The programs are linked statically on purpose, so that one file can be copied to a board:
-# the Debian package says so to lintian. A plain `cmake --install` has no use for it.
-option(TALLYQUILL_DEB_PACKAGE "Install what only the Debian package holds" OFF)
-if(TALLYQUILL_DEB_PACKAGE)
-  install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME talquil)
-endif()
+# The lintian override file goes into the Debian package alone, put there as CPack stages it.
+set(CPACK_TALLYQUILL_LINTIAN_OVERRIDES ${CMAKE_CURRENT_SOURCE_DIR}/docs/lintian-overrides)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/DebOnly.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talquil)

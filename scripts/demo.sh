@@ -13,7 +13,7 @@ for tool in cmake:cmake g++:g++ make:make; do
 done
 
 # shellcheck disable=SC2086  # extra CMake arguments, word by word
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_DEB_PACKAGE=OFF \
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release \
   ${TALLYQUILL_CMAKE_ARGS:-}
 # The manuals too, so that `cmake --install build/release` works after this.
 cmake --build build/release -j "$(nproc)" --target talquil talquil_sample compressed_docs

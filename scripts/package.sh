@@ -2,14 +2,14 @@
 # Builds the Debian packages with CPack, for amd64 and, cross-compiled, for arm64 and armhf (a
 # Raspberry Pi's), shows what each holds, unpacks it into a scratch root and runs the unpacked
 # programs there (the ARM ones under qemu): the usage screen and a pass on made-up users, both
-# headless. Then lintian looks each over. Exits non-zero on any failure.
+# headless. Then lintian looks each over, and a plain `cmake --install` of the native build is
+# checked to hold nothing that only the package holds. Exits non-zero on any failure.
 #   bash scripts/package.sh [amd64] [arm64] [armhf]      (all three when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # The native build first: its sample tool makes the expected file for every package's pass.
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTALLYQUILL_DEB_PACKAGE=ON \
-  ${TALLYQUILL_CMAKE_ARGS:-} >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-} >/dev/null
 cmake --build build/release -j "$(nproc)" --target talquil talquil_sample compressed_docs
 
 # package ARCHITECTURE BUILD_FOLDER [TOOLCHAIN EMULATOR]
@@ -17,7 +17,7 @@ package() {
   local arch=$1 build=$2 toolchain=${3:-} emulator=${4:-}
   if [ -n "$toolchain" ]; then
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DTALLYQUILL_TESTS=OFF -DTALLYQUILL_DEB_PACKAGE=ON >/dev/null
+      -DTALLYQUILL_TESTS=OFF >/dev/null
     cmake --build "$build" -j "$(nproc)" --target talquil talquil_sample compressed_docs
   fi
   rm -f "$build"/talquil_*.deb
@@ -70,5 +70,17 @@ for arch in ${*:-amd64 arm64 armhf}; do
   esac
   made+=("$deb")
 done
+
+echo "== cmake --install build/release, after the packages"
+installed=$(mktemp -d)
+cmake --install build/release --prefix "$installed" >/dev/null
+# The lintian override file is the package's alone.
+if [ -e "$installed/share/lintian" ]; then
+  echo "cmake --install put in what only the Debian package holds:" >&2
+  find "$installed/share/lintian" >&2
+  exit 1
+fi
+test -s "$installed/bin/talquil" && test -s "$installed/share/man/man1/talquil.1.gz"
+rm -rf "$installed"
 echo "package.sh: made and checked ${#made[@]} packages:"
 printf '  %s\n' "${made[@]}"
