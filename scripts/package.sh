@@ -3,10 +3,25 @@
 # Raspberry Pi's), shows what each holds, unpacks it into a scratch root and runs the unpacked
 # programs there (the ARM ones under qemu): the usage screen and a pass on made-up users, both
 # headless. Then lintian looks each over, and a plain `cmake --install` of the native build is
-# checked to hold nothing that only the package holds. Exits non-zero on any failure.
+# checked to hold nothing that only the package holds. Installs the Debian packages it needs
+# that are missing, with apt-get, as the test command does. Exits non-zero on any failure.
 #   bash scripts/package.sh [amd64] [arm64] [armhf]      (all three when none is named)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+archs=${*:-amd64 arm64 armhf}
+# The build tools, dpkg-dev (CPack's dpkg-shlibdeps), file, man-db (man -l) and lintian; for
+# an ARM package its cross compiler and qemu-user, which runs its programs here.
+packages=(cmake g++ make dpkg-dev file man-db lintian)
+for arch in $archs; do
+  case $arch in
+    amd64) ;;
+    arm64) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
+    armhf) packages+=(g++-arm-linux-gnueabihf qemu-user) ;;
+    *) echo "no such package: $arch (amd64, arm64 or armhf)" >&2; exit 2 ;;
+  esac
+done
+bash scripts/need_packages.sh "${packages[@]}"
 
 # The native build first: its sample tool makes the expected file for every package's pass.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-} >/dev/null
@@ -48,25 +63,22 @@ package() {
   rm -rf "$board"
   man -l "$root/usr/share/man/man1/talquil.1.gz" >/dev/null
 
-  if command -v lintian >/dev/null; then
-    echo "== lintian ($arch)"
-    # lintian warns of running as root (CI's case) on every run: only its findings count.
-    if ! lintian --fail-on error,warning "$deb" >"$root/lintian.log" 2>&1; then
-      cat "$root/lintian.log"
-      exit 1
-    fi
-    grep -v "root privileges" "$root/lintian.log" || echo "lintian: no findings"
+  echo "== lintian ($arch)"
+  # lintian warns of running as root (CI's case) on every run: only its findings count.
+  if ! lintian --fail-on error,warning "$deb" >"$root/lintian.log" 2>&1; then
+    cat "$root/lintian.log"
+    exit 1
   fi
+  grep -v "root privileges" "$root/lintian.log" || echo "lintian: no findings"
   rm -rf "$root"
 }
 
 made=()
-for arch in ${*:-amd64 arm64 armhf}; do
+for arch in $archs; do
   case $arch in
     amd64) package amd64 build/release ;;
     arm64) package arm64 build/release-arm64 cmake/aarch64-linux-gnu.cmake qemu-aarch64 ;;
     armhf) package armhf build/release-armhf cmake/arm-linux-gnueabihf.cmake qemu-arm ;;
-    *) echo "no such package: $arch" >&2; exit 2 ;;
   esac
   made+=("$deb")
 done
