@@ -16,6 +16,7 @@
 #include "driver/driver.h"
 #include "support/emulator.h"
 #include "support/fake_terminal.h"
+#include "userfile/status_panel.h"
 
 namespace ending {
 namespace {
@@ -213,6 +214,33 @@ TEST(RunToTheEndTest, AnUnforeseenExceptionEndsAsAGeneralFailure) {
     testing_support::Emulator emu(80, 25);
     emu.Feed(ended.terminal);
     EXPECT_EQ(emu.Row(1), "working") << c.what << ": the terminal was given back";
+  }
+}
+
+// An ending that passes the progress row takes it off the screen, also one that comes while
+// the row's label is written, before the row is its owner's.
+TEST(RunToTheEndTest, AnEndingTakesTheProgressRowWithIt) {
+  struct Case {
+    const char* what;
+    bool break_before_the_label;
+  } cases[] = {
+      {"a break while its label is written", true},
+      {"a break once it is shown", false},
+  };
+  for (const Case& c : cases) {
+    const Ended ended = InChild([&c] {
+      console::MoveCursor(1, 14);
+      console::WriteText("panel");
+      if (c.break_before_the_label) host::RequestBreak();
+      const userfile::ProgressRow row(5000, {});
+      host::RequestBreak();
+      CheckIo(Unit::kGrantPoints);
+    });
+    EXPECT_EQ(ended.status, host::kBreakStatus) << c.what;
+    testing_support::Emulator emu(80, 25);
+    emu.Feed(ended.terminal);
+    EXPECT_EQ(emu.Row(14), "panel") << c.what;
+    EXPECT_EQ(emu.Row(16), "") << c.what << ": the row and what the break wrote on it go";
   }
 }
 
