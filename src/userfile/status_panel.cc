@@ -62,22 +62,22 @@ bool ScreenHoldsProgress() {
 
 }  // namespace
 
+// The row is made whole first, and only then shows its label: an ending while it is written
+// finds a row made, whose destructor blanks it as the ending passes.
 ProgressRow::ProgressRow(std::int64_t records, std::function<std::int64_t()> recount)
-    : recount_(std::move(recount)), records_(records) {
-  shown_ = console::ScreenShown() && ScreenHoldsProgress() && records >= kProgressLeastRecords;
+    : ProgressRow(Made{}, records, std::move(recount)) {
   if (!shown_) return;
-  start_ = std::chrono::steady_clock::now();
-  try {
-    console::SetTextColor(console::kLightBlue);
-    MoveCursor(kLabelColumn, kProgressRow);
-    WriteText(kProgressLabel);
-    ending::CheckIo(kUnit);
-  } catch (...) {
-    // An ending here comes before the row is its owner's: it goes with the ending all the same.
-    console::BlankToRowEnd(kLabelColumn, kProgressRow);
-    throw;
-  }
+  console::SetTextColor(console::kLightBlue);
+  MoveCursor(kLabelColumn, kProgressRow);
+  WriteText(kProgressLabel);
+  ending::CheckIo(kUnit);
 }
+
+ProgressRow::ProgressRow(Made, std::int64_t records, std::function<std::int64_t()> recount)
+    : shown_(console::ScreenShown() && ScreenHoldsProgress() && records >= kProgressLeastRecords),
+      recount_(std::move(recount)),
+      records_(records),
+      start_(std::chrono::steady_clock::now()) {}
 
 ProgressRow::~ProgressRow() {
   // Only the screen changes: nothing here can end the program.

@@ -59,6 +59,10 @@ class ProgressRow {
   void Erase();
 
  private:
+  // The row made, its label not yet shown.
+  struct Made {};
+  ProgressRow(Made, std::int64_t records, std::function<std::int64_t()> recount);
+
   bool shown_ = false;
   std::function<std::int64_t()> recount_;
   std::int64_t records_ = 0;
