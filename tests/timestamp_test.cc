@@ -32,6 +32,20 @@ TEST(TimestampTest, AMomentIsWrittenInUtcFieldByField) {
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(c.seconds) + std::chrono::milliseconds(c.milliseconds))};
     EXPECT_EQ(host::UtcTimestamp(when), c.text) << c.seconds;
+    // And read back to its whole second, as the undo reads a journal's start.
+    const auto back = host::TimeOfUtcTimestamp(c.text);
+    ASSERT_TRUE(back.has_value()) << c.text;
+    EXPECT_EQ(back->time_since_epoch().count(), c.seconds) << c.text;
+  }
+}
+
+// Only the form a journal's start is written in reads back as a time.
+TEST(TimestampTest, OnlyAStartAsWrittenReadsBack) {
+  for (const char* text :
+       {"", "2026-12-25T17:40:09", "2026-12-25 17:40:09Z", "2026-13-25T17:40:09Z",
+        "2026-02-30T17:40:09Z", "2026-12-25T24:00:00Z", "2026-12-25T17:60:00Z",
+        "+026-12-25T17:40:09Z", "2026-12-25T17:40:09Z ", "2026-1x-25T17:40:09Z"}) {
+    EXPECT_FALSE(host::TimeOfUtcTimestamp(text).has_value()) << text;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <ctime>
 #include <iomanip>
 #include <ios>
 #include <map>
@@ -185,16 +186,18 @@ TEST(JournalOwnerTest, AJournalThatNamesNoFullPathIsNotUndone) {
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
 }
 
-std::string Header(const std::string& user_file, const std::string& process = {}) {
-  return "talquil journal 1\nuser file " + user_file +
-         "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n" + process;
+std::string Header(const std::string& user_file, const std::string& process = {},
+                   const std::string& started = "2026-12-25T17:40:00Z") {
+  return "talquil journal 1\nuser file " + user_file + "\nflag Z\npoints 500\nstarted " + started +
+         "\n" + process;
 }
 
 // The journal of a pass over NumberedUsers(6, 2) that granted 500 to flag Z, as the pass
 // writes it, for `user_file`; `ended` its last line, or "" for none.
 std::string JournalOf(const std::string& user_file, const std::string& process,
-                      const std::string& ended = "ended 0\n") {
-  return Header(user_file, process) +
+                      const std::string& ended = "ended 0\n",
+                      const std::string& started = "2026-12-25T17:40:00Z") {
+  return Header(user_file, process, started) +
          "record 0 0 500 user 0\nrecord 2 2 500 user 2\nrecord 4 4 500 user 4\n" + ended;
 }
 
@@ -293,9 +296,20 @@ TEST(UndoTrustTest, AReadersLockOnAnEndedJournalDoesNotStopItsUndo) {
   close(reader);
 }
 
+// The time now, as a journal's start is written.
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 // A journal without its last line is undone only once its pass is known to have ended: its
-// mark let go and, where it names its process, that process gone from this machine. One that
-// names no process (written before journals did) is judged by its mark alone.
+// mark let go and, where it names its process, that process gone from this machine (a
+// process of its number that started after the pass is another). One that names no process
+// (written before journals did) is judged by its mark alone.
 TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
   // A process that ran and has ended, whose number no other has taken yet.
   const pid_t gone = fork();
@@ -305,17 +319,20 @@ TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
   ASSERT_EQ(gethostname(machine, sizeof machine - 1), 0);
   const std::string here(machine);
   const std::string running = "the pass that keeps this journal is still running\n";
+  const std::string now = Now();
+  const std::string mine = "process " + std::to_string(getpid()) + " " + here + "\n";
   const struct Case {
     std::string what;
     std::string process;  // the process line, or ""
+    std::string started;
     int status;
     std::string told;  // after "talquil: JOURNAL: "
   } cases[] = {
-      {"no process named", "", 0, ""},
-      {"its process gone", "process " + std::to_string(gone) + " " + here + "\n", 0, ""},
-      {"its process running", "process " + std::to_string(getpid()) + " " + here + "\n", 33,
-       running},
-      {"on another machine", "process " + std::to_string(gone) + " node\\x1b9\n", 33,
+      {"no process named", "", now, 0, ""},
+      {"its process gone", "process " + std::to_string(gone) + " " + here + "\n", now, 0, ""},
+      {"its process running", mine, now, 33, running},
+      {"its number taken by a process started since", mine, "2026-12-25T17:40:00Z", 0, ""},
+      {"on another machine", "process " + std::to_string(gone) + " node\\x1b9\n", now, 33,
        "the pass that keeps this journal ran on node\\0339 (process " + std::to_string(gone) +
            "), and may still be running there; undo it there\n"},
   };
@@ -323,7 +340,7 @@ TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
     Board board(NumberedUsers(6, 2));
     WriteBytes(board.UserFilePath(), board.AfterPass(kZ, 500));
     const std::string journal = board.File("j.jnl");
-    WriteBytes(journal, JournalOf(board.UserFilePath(), c.process, ""));
+    WriteBytes(journal, JournalOf(board.UserFilePath(), c.process, "", c.started));
     for (const bool preview : {true, false}) {
       const auto undo = preview ? RunHeadless({"--dry-run", "--undo", journal}, "/")
                                 : RunHeadless({"--undo", journal}, "/");

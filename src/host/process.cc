@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -31,6 +33,29 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point when) {
                       static_cast<int>(time.minutes().count()),
                       static_cast<int>(time.seconds().count()));
   return text;
+}
+
+std::optional<std::chrono::sys_seconds> TimeOfUtcTimestamp(std::string_view text) {
+  using namespace std::chrono;
+  // "2026-12-25T17:40:00Z": the digits at their places, the rest as written.
+  constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
+  if (text.size() != kForm.size()) return std::nullopt;
+  for (std::size_t at = 0; at < kForm.size(); ++at) {
+    const bool digit = text[at] >= '0' && text[at] <= '9';
+    if (kForm[at] == 'd' ? !digit : text[at] != kForm[at]) return std::nullopt;
+  }
+  const auto number = [text](std::size_t from, std::size_t length) {
+    int value = 0;
+    for (std::size_t at = from; at < from + length; ++at) value = value * 10 + (text[at] - '0');
+    return value;
+  };
+  const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(5, 2))},
+                            day{static_cast<unsigned>(number(8, 2))}};
+  const int hour = number(11, 2);
+  const int minute = number(14, 2);
+  const int second = number(17, 2);
+  if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  return sys_days{date} + hours{hour} + minutes{minute} + seconds{second};
 }
 
 }  // namespace host

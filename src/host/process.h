@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,8 +82,14 @@ unsigned long ProcessNumber();
 /// The machine's own name (its host name), "" where the system gives none.
 std::string MachineName();
 /// Whether a process of number `number` runs on this machine now (one of another account's
-/// counts): false once it has ended.
-bool ProcessRunning(unsigned long number);
+/// counts) and is the one that ran at `running_at`: false once it has ended, and false for a
+/// process started since, which took the number of one that ended (after a restart of the
+/// machine, say). Where the system does not say when a process started, or no `running_at` is
+/// given, any process of that number is the one.
+bool ProcessRunning(unsigned long number,
+                    std::optional<std::chrono::sys_seconds> running_at = std::nullopt);
+/// The time a UtcTimestamp stands for, or nothing where `text` is not one.
+std::optional<std::chrono::sys_seconds> TimeOfUtcTimestamp(std::string_view text);
 
 /// How the program ends, thrown from where it ends (a failed check, a break) and caught in
 /// the one place that ends the program: the exit status, the report for standard output, if

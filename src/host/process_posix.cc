@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -172,11 +174,68 @@ std::string MachineName() {
   return name;
 }
 
-bool ProcessRunning(unsigned long number) {
+namespace {
+
+// The whole of a small file of the system's (up to 1 MiB), "" where it cannot be read.
+std::string SmallFile(const std::string& name) {
+  std::string text;
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char block[4096];
+  for (ssize_t n = 0; text.size() < (std::size_t{1} << 20) &&
+                      ((n = read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR));) {
+    if (n > 0) text.append(block, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+// The number that follows `key` in `text`, where it does.
+std::optional<long long> NumberAfter(std::string_view text, std::string_view key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  long long value = 0;
+  std::size_t digits = at + key.size();
+  const std::size_t first = digits;
+  for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+    value = value * 10 + (text[digits] - '0');
+  }
+  if (digits == first) return std::nullopt;
+  return value;
+}
+
+// When process `pid` started, where the system says so (Linux's /proc): the machine's start
+// and the clock ticks from it to the process's.
+std::optional<std::chrono::sys_seconds> StartOf(pid_t pid) {
+  const std::string stat = SmallFile("/proc/" + std::to_string(pid) + "/stat");
+  // The fields after the program's name, which may hold blanks and parentheses itself: the
+  // start is the 20th of them (the 22nd of the line).
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::string_view fields = std::string_view(stat).substr(name_end + 1);
+  for (int field = 0; field < 19; ++field) {
+    const std::size_t blank = fields.find(' ', 1);
+    if (blank == std::string_view::npos) return std::nullopt;
+    fields.remove_prefix(blank);
+  }
+  const std::optional<long long> ticks = NumberAfter(fields, " ");
+  const std::optional<long long> boot = NumberAfter(SmallFile("/proc/stat"), "\nbtime ");
+  const long per_second = sysconf(_SC_CLK_TCK);
+  if (!ticks || !boot || per_second <= 0) return std::nullopt;
+  return std::chrono::sys_seconds{std::chrono::seconds{*boot + *ticks / per_second}};
+}
+
+}  // namespace
+
+bool ProcessRunning(unsigned long number, std::optional<std::chrono::sys_seconds> running_at) {
   const auto pid = static_cast<pid_t>(number);
   if (pid <= 0 || static_cast<unsigned long>(pid) != number) return false;
   // Another account's process may not be signalled, and is there all the same.
-  return kill(pid, 0) == 0 || errno == EPERM;
+  if (kill(pid, 0) != 0 && errno != EPERM) return false;
+  if (!running_at) return true;
+  // A second's slack for the machine's start, which the system gives in whole seconds.
+  const std::optional<std::chrono::sys_seconds> started = StartOf(pid);
+  return !started || *started <= *running_at + std::chrono::seconds{1};
 }
 
 }  // namespace host

@@ -6,6 +6,11 @@
 #include <shellapi.h>
 #include <timeapi.h>
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "host/process.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -183,11 +188,24 @@ std::string MachineName() {
   return std::string(name, size);
 }
 
-bool ProcessRunning(unsigned long number) {
+bool ProcessRunning(unsigned long number, std::optional<std::chrono::sys_seconds> running_at) {
   const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, number);
   if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
   DWORD code = 0;
-  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (running && running_at && GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    // 100 ns steps since 1601; a process started since `running_at` took a number that ended.
+    const auto steps =
+        (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    constexpr std::int64_t kFrom1601To1970 = 11644473600;
+    const std::chrono::sys_seconds started{
+        std::chrono::seconds{static_cast<std::int64_t>(steps / 10000000) - kFrom1601To1970}};
+    running = started <= *running_at + std::chrono::seconds{1};
+  }
   CloseHandle(process);
   return running;
 }

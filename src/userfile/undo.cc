@@ -181,7 +181,9 @@ void CheckItsPassEnded(host::HostFile& file, JournalReading& reading, const std:
                         " (process " + std::to_string(header.process) +
                         "), and may still be running there; undo it there");
   }
-  if (header.process != host::ProcessNumber() && host::ProcessRunning(header.process)) {
+  // A process of that number started after the pass is another, which took its number.
+  if (header.process != host::ProcessNumber() &&
+      host::ProcessRunning(header.process, host::TimeOfUtcTimestamp(header.started))) {
     ending::CheckIo(host::kLockViolation, kUnit, name, kStillRunning);
   }
 }
