@@ -83,6 +83,22 @@ TEST(LightTerminalTest, AnAnswerIsNeverTakenForTypedKeys) {
   EXPECT_EQ(s.Dump().find("rgb:"), std::string::npos) << s.Dump();
 }
 
+// Keys typed while the program waits for an answer that never comes are the sysop's first
+// answers, not lost: the configuration mode takes them all and writes its settings file.
+TEST(LightTerminalTest, KeysTypedWhileTheQuestionWaitsAreKept) {
+  TempDir dir;
+  PtySession s({"-c"}, dir.path(), Answering("", true));
+  for (int tries = 0; tries < 250 && s.raw().find(kAsked) == std::string::npos; ++tries) {
+    s.ReadFor(20);
+  }
+  ASSERT_NE(s.raw().find(kAsked), std::string::npos) << "the terminal was asked";
+  s.Send("C:\\QRX\\DATA\\\rZ\r32000\r");
+  EXPECT_EQ(s.WaitExit().status, 0) << s.Dump();
+  const auto bytes = testing_support::ReadBytes(dir.File("tallyq.cfg"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            testing_support::SettingsFileText("C:\\QRX\\DATA\\", "Z", "32000"));
+}
+
 // A break while the program waits for a terminal that answers nothing ends the run with 255,
 // the terminal's modes given back.
 TEST(LightTerminalTest, ABreakWhileWaitingForTheAnswerEndsTheRun) {
