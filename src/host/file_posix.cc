@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "host/accounts.h"
 #include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
@@ -475,9 +477,9 @@ unsigned CurrentAccount() {
 }
 
 std::string AccountName(unsigned account) {
-  // The list of accounts read as it stands, a line an account: "name:password:number:...".
-  // (The C library's own look-up needs shared libraries that a static program lacks.)
-  std::string number = std::to_string(account);
+  // The list of accounts read as it stands (the C library's own look-up needs shared
+  // libraries that a static program lacks).
+  const std::string number = std::to_string(account);
   HostFile list;
   std::string text;
   if (list.Open("/etc/passwd", FileAccess::kRead) == kOk) {
@@ -487,22 +489,8 @@ std::string AccountName(unsigned account) {
       text.append(reinterpret_cast<const char*>(block), got);
     }
   }
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + at, end - at);
-    at = end + 1;
-    const std::size_t first = line.find(':');
-    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
-    const std::size_t third =
-        second == std::string_view::npos ? second : line.find(':', second + 1);
-    if (third == std::string_view::npos) continue;
-    if (line.substr(second + 1, third - second - 1) == number) {
-      return std::string(line.substr(0, first)) + " (" + number + ")";
-    }
-  }
-  return number;
+  const std::optional<std::string> name = AccountNameIn(text, account);
+  return name ? *name + " (" + number + ")" : number;
 }
 
 unsigned NewFileMode() {

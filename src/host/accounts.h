@@ -1,0 +1,16 @@
+#pragma once
+// The system's accounts, as the program names them to the operator: who owns a file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+/// The name that `list`, the text of a POSIX system's list of accounts (/etc/passwd), gives
+/// account number `account`: the name of the first line that reads "name:password:number:..."
+/// with `account`'s number in decimal; none where no line does. Lines end with LF; a line
+/// short of its number's field, or with another number there, names nothing.
+std::optional<std::string> AccountNameIn(std::string_view list, unsigned account);
+
+}  // namespace host
