@@ -48,6 +48,10 @@ TEST(AccountNameInTest, OddLinesNameNothingOfAnotherAccount) {
       {"a number with a sign", "bbs:x:+1000:1000::/:\n", std::nullopt},
       {"a number with leading zeros", "bbs:x:01000:1000::/:\n", std::nullopt},
       {"a line of NIS's that draws in all", "+::::::\n", std::nullopt},
+      {"a line of NIS's that draws in one", "+bbs:x:1000:1000::/:\n", std::nullopt},
+      {"a line of NIS's that keeps one out", "-bbs:x:1000:1000::/:\n", std::nullopt},
+      {"a comment", "#bbs:x:1000:1000::/:\n", std::nullopt},
+      {"a comment before the line", "# the board\n#x:x:1000:\nbbs:x:1000:1000::/:\n", "bbs"},
       {"a CR before the line end is the line's", "a:x:1:\r\nbbs:x:1000:\r\n", "bbs"},
       {"an empty name", ":x:1000:1000::/:\n", ""},
   };

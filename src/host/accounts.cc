@@ -17,6 +17,9 @@ std::optional<std::string> AccountNameIn(std::string_view list, unsigned account
     if (end == std::string_view::npos) end = list.size();
     const std::string_view line = list.substr(at, end - at);
     at = end + 1;
+    // A comment, and the lines that draw in another list's accounts or keep them out (NIS's
+    // "+name" and "-name"), are no account of this list's.
+    if (line.starts_with('#') || line.starts_with('+') || line.starts_with('-')) continue;
     const std::size_t first = line.find(':');
     const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
     const std::size_t third =

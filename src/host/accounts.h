@@ -10,7 +10,8 @@ namespace host {
 /// The name that `list`, the text of a POSIX system's list of accounts (/etc/passwd), gives
 /// account number `account`: the name of the first line that reads "name:password:number:..."
 /// with `account`'s number in decimal; none where no line does. Lines end with LF; a line
-/// short of its number's field, or with another number there, names nothing.
+/// short of its number's field, or with another number there, names nothing, and neither does
+/// a comment ("#...") nor a line of NIS's ("+name:..." or "-name:...").
 std::optional<std::string> AccountNameIn(std::string_view list, unsigned account);
 
 }  // namespace host
