@@ -118,6 +118,31 @@ TEST(JournalOwnerTest, ARootPassOnAnotherAccountsBoardIsThatAccountsToTakeBack) 
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// An account that is no member of the user file's group cannot give the journal that group:
+// the journal then keeps its own group from reading it, and its owner still undoes it.
+TEST(JournalOwnerTest, AJournalWhoseGroupCannotBeGivenIsKeptFromItsGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "the superuser makes a user file of a group not nobody's";
+  Board board(NumberedUsers(6, 2));
+  ASSERT_EQ(chmod(board.path().c_str(), 0777), 0);
+  ASSERT_EQ(chown(board.UserFilePath().c_str(), kNobody, 0), 0);
+  ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0664), 0);
+  const std::string journal = board.File("j.jnl");
+  StartOptions as_nobody;
+  as_nobody.as_nobody = true;
+  const mode_t old_umask = umask(002);
+  const auto pass = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1,
+                                60000, as_nobody);
+  umask(old_umask);
+  ASSERT_EQ(pass.status, 0) << pass.err;
+  const struct stat st = StatOf(journal);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup) << "nobody is no member of the user file's group";
+  EXPECT_EQ(st.st_mode & 07777, 0604U) << "its own group may not read it";
+  const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, as_nobody);
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // A folder deeper than the system's longest path, made and removed a step at a time from the
 // test's own working folder, which it is while it lives.
 class DeepFolder {
