@@ -93,7 +93,7 @@ std::string WrittenAgain(const ReadJournal& read) {
   }
   if (read.maybe_cut >= 0) Require(writer.Write(read.entries.at(read.maybe_cut)).ok());
   // A failing pass that wrote no record's line leaves no journal: its end says 0 then.
-  writer.End(read.maybe_cut >= 0 ? 101 : 0);
+  Require(writer.End(read.maybe_cut >= 0 ? 101 : 0).ok());
   std::string text = Read(name);
   std::remove(name.c_str());
   return text;

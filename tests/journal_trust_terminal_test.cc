@@ -363,8 +363,8 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
         {"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"});
     EXPECT_EQ(no_room.status, 101);
     EXPECT_EQ(no_room.err, "talquil: " + journal +
-                               ": a write stored fewer bytes than given (a full disk, a quota or "
-                               "a size limit)\n");
+                               ": the journal's header could not be written: No space left on "
+                               "device; no record was touched\n");
     EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no empty journal left";
     EXPECT_EQ(board.UserFile(), board.Original());
   }
@@ -372,6 +372,64 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
   EXPECT_EQ(retry.status, 0) << retry.err;
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("ended 0\n"));
+}
+
+// A journal that cannot keep its promise that the pass can be taken back is a failure of the
+// pass, told with the journal's name: its folder that cannot be synced stops the pass before
+// any record, and leaves no journal; a full disk on its last line after a pass that went
+// through ends with the failure's status, the records rewritten, and the journal still takes
+// the pass back.
+TEST(JournalTrustTest, AJournalThatCannotKeepItsPromiseIsAFailure) {
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace refuses the calls";
+  Board board(NumberedUsers(6, 2));
+  const testing_support::TempDir journals;
+  const std::string journal = journals.File("j.jnl");
+  const struct {
+    const char* what;
+    std::vector<std::string> strace_args;
+    int status;
+    std::string told;
+    bool rewritten;
+  } cases[] = {
+      {"the folder's sync fails",
+       {"-o", "/dev/null", "-P", journals.path(), "-e", "trace=fsync", "-e",
+        "inject=fsync:error=EIO"},
+       162,
+       ": the journal's folder could not be synced, so its name might not outlast a power cut: "
+       "Input/output error; no record was touched",
+       false},
+      // The header's write, the three records' lines, then the last line.
+      {"a full disk on the last line",
+       {"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e",
+        "inject=write:error=ENOSPC:when=5"},
+       101,
+       ": the journal's last line could not be written: No space left on device; the records "
+       "stay rewritten, and --undo takes them back as a killed pass's",
+       true},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(board.UserFilePath(), board.Original());
+    unlink(journal.c_str());
+    const auto pass = testing_support::UnderStrace(
+        {"--journal", journal, board.DataPath(), "Z", "500"}, "/", c.strace_args);
+    EXPECT_EQ(pass.status, c.status) << c.what;
+    EXPECT_EQ(pass.err, "talquil: " + journal + c.told + "\n") << c.what;
+    const std::size_t report = pass.out.find("Runtime");
+    EXPECT_TRUE(report != std::string::npos &&
+                testing_support::IsReport(pass.out.substr(report), c.status))
+        << c.what << ": " << pass.out;
+    if (!c.rewritten) {
+      EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+      EXPECT_NE(access(journal.c_str(), F_OK), 0) << c.what << ": no journal left";
+      continue;
+    }
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << c.what;
+    const std::string text = TextOf(ReadBytes(journal));
+    EXPECT_EQ(text.find("ended"), std::string::npos) << c.what << ": " << text;
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undo.status, 0) << c.what << ": " << undo.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+  }
 }
 
 // The journal's folder is synced once, after its header and before the first record is

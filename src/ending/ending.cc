@@ -15,9 +15,7 @@
 #include "host/process.h"
 
 namespace ending {
-namespace {
 
-// The program's words for a failure with `code`, where the result gave none of its own.
 std::string ReasonFor(host::IoResult result) {
   std::string words = result.OwnWords();
   if (!words.empty()) return words;
@@ -40,6 +38,8 @@ std::string ReasonFor(host::IoResult result) {
   if (result == host::kAccessDenied) return "access denied";
   return "error " + std::to_string(result.code());
 }
+
+namespace {
 
 // The line that tells the failure on standard error, naming its file, with its line end.
 std::string ToldFailure(std::string_view file, const std::string& reason) {

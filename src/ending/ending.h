@@ -53,6 +53,9 @@ struct Place {
 void CheckIo(host::IoResult result, Unit unit, Place where = Place::Here());
 void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::string_view reason = {},
              Place where = Place::Here());
+/// The words a told line gives for the failure `result` where no reason is given: its own,
+/// else the program's for its own codes, else the system's.
+std::string ReasonFor(host::IoResult result);
 /// The check after a console operation, which has no code of its own: it acts on a break.
 void CheckIo(Unit unit, Place where = Place::Here());
 

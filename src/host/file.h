@@ -230,7 +230,8 @@ unsigned NewFileMode();
 /// Puts file `from` in the place of `to` in one step.
 [[nodiscard]] IoResult MoveIntoPlace(const std::string& from, const std::string& to);
 void RemoveFile(const std::string& name);
-/// Makes a change of names in `folder` ("" for the current one) last through a crash.
-void SyncFolder(const std::string& folder);
+/// Makes a change of names in `folder` ("" for the current one) last through a crash: kOk, also
+/// where the file system has no such sync (its names last without one), or the refusal.
+[[nodiscard]] IoResult SyncFolder(const std::string& folder);
 
 }  // namespace host

@@ -508,11 +508,15 @@ void RemoveFile(const std::string& name) {
   unlink(name.c_str());
 }
 
-void SyncFolder(const std::string& folder) {
+IoResult SyncFolder(const std::string& folder) {
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  if (fd < 0) return RefusalOfErrno();
+  IoResult result = kOk;
+  if (fsync(fd) != 0 && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) {
+    result = RefusalOfErrno();
+  }
   close(fd);
+  return result;
 }
 
 }  // namespace host

@@ -410,6 +410,9 @@ void RemoveFile(const std::string& name) {
   DeleteFileW(Wide(name).c_str());
 }
 
-void SyncFolder(const std::string&) {}
+// Windows keeps a folder's names without a sync of its own.
+IoResult SyncFolder(const std::string&) {
+  return kOk;
+}
 
 }  // namespace host

@@ -123,8 +123,9 @@ IoResult FileReplacement::Commit() {
   if (const IoResult code = temporary_->file().Sync(); code != kOk) return code;
   if (const IoResult code = temporary_->MoveInto(target_); code != kOk) return code;
   temporary_.reset();
-  // The new name must survive a crash too.
-  SyncFolder(FolderOf(target_));
+  // The new name must survive a crash too; where the folder cannot be synced, the settings
+  // are in place all the same, and the old ones were never lost.
+  (void)SyncFolder(FolderOf(target_));
   return kOk;
 }
 

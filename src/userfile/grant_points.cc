@@ -98,8 +98,20 @@ void PointsGrant::Opened(const std::string& name, const host::FileFacts& opened)
   // So that an undo can tell this pass, killed, from this pass still running.
   header.process = host::ProcessNumber();
   header.machine = host::MachineName();
-  ending::CheckIo(journal_.Begin(journal_name_, header, opened), ending::Unit::kGrantPoints,
-                  journal_name_);
+  if (const host::IoResult begun = journal_.Begin(journal_name_, header, opened); !begun.ok()) {
+    JournalFailed(begun, "no record was touched");
+  }
+}
+
+void PointsGrant::JournalFailed(host::IoResult result, std::string_view after,
+                                ending::Place where) const {
+  std::string told;
+  if (const std::string_view what = journal_.failure(); !what.empty()) {
+    std::string why = result.SystemWords();
+    if (why.empty()) why = ending::ReasonFor(result);
+    told.append(what).append(": ").append(why).append("; ").append(after);
+  }
+  ending::CheckIo(result, ending::Unit::kGrantPoints, journal_name_, told, where);
 }
 
 RecordChangeResult PointsGrant::Change(std::int64_t n, UserRecord& record) {
@@ -122,8 +134,15 @@ void PointsGrant::Done() {
   console::Tell(rule_.NoLetterFlag("nobody was granted any file points"));
 }
 
-void PointsGrant::End(int status) {
-  journal_.End(status);
+host::IoResult PointsGrant::End(int status) {
+  return journal_.End(status);
+}
+
+void PointsGrant::EndWell() {
+  if (const host::IoResult ended = End(0); !ended.ok()) {
+    JournalFailed(ended,
+                  "the records stay rewritten, and --undo takes them back as a killed pass's");
+  }
 }
 
 std::string PointsGrant::JournalNote() const {
@@ -144,7 +163,7 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   WalkOptions options;
   options.not_found_hint = [data_path] { return SeparatorHint(data_path); };
   RunWalk(UserFileName(data_path), file, grant, options);
-  grant.End(0);
+  grant.EndWell();
   // On a terminal the sysop hears where the journal is and how to use it; from cron a good
   // pass stays quiet.
   if (!journal_name.empty() && console::ScreenShown()) console::Tell(grant.JournalNote());

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ending/ending.h"
+#include "host/codes.h"
 #include "host/file.h"
 #include "userfile/journal.h"
 #include "userfile/pass_rule.h"
@@ -33,16 +35,25 @@ class PointsGrant final : public RecordStep {
   /// Tells a flag that names no flag, where nobody sees the screen.
   void Done() override;
   /// The journal's last line, for a pass that ends with `status`; nothing without a journal.
-  /// Nothing in it can end the program.
-  void End(int status);
-  /// However the pass ends, its journal says so in its last line, before the report.
-  void Ended(int status) override { End(status); }
+  /// Nothing in it can end the program: its failure is given.
+  [[nodiscard]] host::IoResult End(int status);
+  /// However the pass ends, its journal says so in its last line, before the report. The pass
+  /// fails already: a journal that cannot say so adds nothing to the failure.
+  void Ended(int status) override { (void)End(status); }
+  /// The journal's last line for a pass that went through: where it cannot be written, the
+  /// promise that the pass can be taken back as a whole is not kept, and the program ends with
+  /// the failure, told as the journal's; the records stay rewritten.
+  void EndWell();
   /// The told line that names the journal, what it holds and the command that undoes the pass.
   std::string JournalNote() const;
   /// False when `flag_text` names no letter flag: then nobody is granted anything.
   bool NamesAFlag() const { return rule_.NamesAFlag(); }
 
  private:
+  // Ends the program with `result`, a failure of the journal's, told with its name: what the
+  // journal could not do, why, and `after`, what became of the records.
+  void JournalFailed(host::IoResult result, std::string_view after,
+                     ending::Place where = ending::Place::Here()) const;
   PassRule rule_;
   JournalWriter journal_;
   std::string journal_name_;

@@ -323,12 +323,20 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   (void)file_.MarkBeingWritten();
   if (const host::IoResult code = file_.WriteAll(JournalHeaderText(header)); !code.ok()) {
     // An empty or cut journal would only refuse the pass tried again once the disk has room.
+    failure_ = "the journal's header could not be written";
     (void)file_.Close();
     host::RemoveFile(name);
     return code;
   }
-  // The journal's name lasts through a power cut before the first record is rewritten.
-  host::SyncFolder(host::FolderOf(name));
+  // The journal's name lasts through a power cut before the first record is rewritten; a
+  // journal whose name might not is no word to rewrite a record on.
+  if (const host::IoResult code = host::SyncFolder(host::FolderOf(name)); !code.ok()) {
+    failure_ =
+        "the journal's folder could not be synced, so its name might not outlast a power cut";
+    (void)file_.Close();
+    host::RemoveFile(name);
+    return code;
+  }
   return host::kOk;
 }
 
@@ -344,19 +352,22 @@ host::IoResult JournalWriter::Write(const JournalEntry& entry) {
   return result;
 }
 
-void JournalWriter::End(int status) {
-  if (!file_.IsOpen()) return;
+host::IoResult JournalWriter::End(int status) {
+  if (!file_.IsOpen()) return host::kOk;
   if (status != 0 && records_ == 0) {
     (void)file_.Close();
     host::RemoveFile(name_);
-    return;
+    return host::kOk;
   }
   // After a cut line, the last one starts a line of its own; where not even its line end can
   // be written, the journal is left without its last line, as a kill leaves it, which the undo
   // takes. Glued to the cut line, the end would make the whole journal unreadable.
-  if (!cut_ || file_.WriteAll("\n").ok()) (void)file_.WriteAll(JournalEndLine(status));
-  (void)file_.Sync();
-  (void)file_.Close();
+  host::IoResult result = cut_ ? file_.WriteAll("\n") : host::kOk;
+  if (result.ok()) result = file_.WriteAll(JournalEndLine(status));
+  if (result.ok()) result = file_.Sync();
+  if (const host::IoResult closed = file_.Close(); result.ok()) result = closed;
+  if (!result.ok()) failure_ = "the journal's last line could not be written";
+  return result;
 }
 
 }  // namespace userfile

@@ -142,22 +142,27 @@ class JournalWriter {
  public:
   /// Creates `name`, marks it as being written, writes the header and makes its name last
   /// through a power cut: host::kFileExists where a file of that name exists. A journal whose
-  /// header could not be written is removed again. It holds names and balances, so no account
-  /// may read it that may not read the user file of `users` (the facts of the open user file):
-  /// it gets that file's group, and, where the superuser runs the pass, its owner, so that the
-  /// board's account can undo the pass; and that file's read bits, narrowed by the umask, with
-  /// reading and writing for its owner. Write bits for others it never gets, so that its own
-  /// undo never refuses it. Where its group cannot be given (an account that is no member of
-  /// it), it is kept from its group.
+  /// header could not be written, or whose folder could not be synced, is removed again. It holds
+  /// names and balances, so no account may read it that may not read the user file of `users` (the
+  /// facts of the open user file): it gets that file's group, and, where the superuser runs the
+  /// pass, its owner, so that the board's account can undo the pass; and that file's read bits,
+  /// narrowed by the umask, with reading and writing for its owner. Write bits for others it never
+  /// gets, so that its own undo never refuses it. Where its group cannot be given (an account that
+  /// is no member of it), it is kept from its group.
   [[nodiscard]] host::IoResult Begin(const std::string& name, const JournalHeader& header,
                                      const host::FileFacts& users);
   [[nodiscard]] host::IoResult Write(const JournalEntry& entry);
   /// The last line, for a pass that ended with `status`, on a line of its own even after a
   /// record's line cut short (left unwritten where that line's end cannot be); then the file
-  /// closed. A journal of a pass that failed before it
-  /// wrote any record's line is removed instead: it has nothing to put back, and its name is
-  /// free for the pass tried again. A failure has nowhere to go, so none is given.
-  void End(int status);
+  /// closed: kOk, or the failure of a write or of the sync, which leaves the journal without
+  /// its last line, as a kill does. A journal of a pass that failed before it wrote any
+  /// record's line is removed instead: it has nothing to put back, and its name is free for the
+  /// pass tried again.
+  [[nodiscard]] host::IoResult End(int status);
+  /// What the last failed Begin or End could not do, as a told line says it ("the journal's
+  /// header could not be written"); "" where the system refused the journal itself (a file of
+  /// its name exists).
+  std::string_view failure() const { return failure_; }
   /// How many records' lines were written whole.
   int records() const { return records_; }
 
@@ -166,6 +171,7 @@ class JournalWriter {
   std::string name_;
   int records_ = 0;
   bool cut_ = false;  // the last write stored only part of its line
+  const char* failure_ = "";
 };
 
 }  // namespace userfile
