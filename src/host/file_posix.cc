@@ -81,7 +81,8 @@ constexpr int kFolderOnTheWay = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // told as such; a part missing told as a missing file at the last step, else as a missing
 // folder on the way.
 IoResult RefusalOfPart(int folder, const std::string& part, int error, bool last) {
-  // Only a link refuses the last step so (the folder steps name a file that is no folder so).
+  // At the last step ELOOP means a link; on the way it may also mean a file that is no folder
+  // (as ENOTDIR does), so the part is looked at.
   if (last && error == ELOOP) return {kAccessDenied, kLinkOnTheWay};
   struct stat st {};
   if (error != ENOENT && fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
