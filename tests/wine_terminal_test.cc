@@ -188,4 +188,21 @@ TEST(WineTest, ARefusedOutputFailsAndAnExistingJournalIsKept) {
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// The note of a journaled pass names the undo's command as cmd takes it: a name with a blank
+// or a quote in double quotes, never in the single quotes of a POSIX shell.
+TEST(WineTest, TheNoteQuotesTheJournalsNameAsCmdTakesIt) {
+  START_UNDER_WINE(found);
+  for (const std::string name : {"two words.jnl", "it's.jnl"}) {
+    Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
+    StartOptions wide = *options;
+    wide.columns = 200;
+    PtySession s({"--journal", name, board.DataPath(), "Z", "5"}, board.path(), wide);
+    ASSERT_TRUE(s.WaitForText(" takes the pass back", kWaitMs)) << name << ": " << s.Dump();
+    EXPECT_EQ(s.WaitExit(kWaitMs).status, 0) << name;
+    EXPECT_NE(s.Dump().find("talquil --undo \"" + name + "\" takes the pass back"),
+              std::string::npos)
+        << name << ": " << s.Dump();
+  }
+}
+
 }  // namespace
