@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace userfile {
@@ -157,6 +160,65 @@ TEST(JournalTest, TheHeaderIsKnownWholeWithoutTheLinesAfterIt) {
   }
   EXPECT_TRUE(ParseJournal(header + "ended 0\n").ended);
   EXPECT_FALSE(ParseJournal(header + "record 1 5 500 A\n").ended);
+}
+
+// The undo reads a journal a block at a time, and a line may end anywhere in a block: fed in
+// pieces of any sizes, cut anywhere (inside a line, at its end, inside an escape, among zero
+// bytes, empty pieces too), a journal reads as it does fed whole, up to where the parser
+// refuses more.
+TEST(JournalTest, AJournalFedInPiecesReadsAsFedWhole) {
+  const std::string header =
+      "talquil journal 1\nuser file /b/user.lst\nflag Z\npoints 500\nstarted "
+      "2026-12-25T17:40:00Z\n";
+  std::string many = header + "process 4242 node1\n";
+  for (int n = 0; n < 60; ++n)
+    many += JournalEntryLine({n, -5, 500, "user \x01" + std::to_string(n)});
+  const std::string journals[] = {
+      many + "ended 0\n",
+      many,
+      many + "record 60 7 5",
+      many + "record 60 7\nended 101\n",
+      many + "record 60 7 500 Gw\nended 101\n",
+      many + std::string(17, '\0'),
+      many + "record 60 7\n" + std::string(9, '\0') + "\n",
+      many + "record 60 7\nended 0\n",
+      many + "record 3 7 500 again\n",
+      many + "ended 0\nrecord 70 1 2 late\n",
+      many + "record 61 5 500 " + std::string(70000, 'a') + "\nended 0\n",
+      header.substr(0, 40),
+      "talquil journal 1\r\n" + header,
+  };
+  // Bounds that the long journal meets on the way: a line, then the entries held.
+  JournalBounds short_lines;
+  short_lines.longest_line = 100;
+  JournalBounds few_entries;
+  few_entries.most_held = 30 * JournalBounds::kEntryCost;
+  std::mt19937 random(52);
+  for (const JournalBounds& bounds : {JournalBounds{}, short_lines, few_entries}) {
+    for (const std::string& text : journals) {
+      JournalParser whole(bounds);
+      (void)whole.Feed(text);
+      const ReadJournal want = whole.Finish();
+      for (int round = 0; round < 50; ++round) {
+        JournalParser parser(bounds);
+        std::size_t at = 0;
+        while (at < text.size()) {
+          const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 40)(random);
+          const std::string_view piece = std::string_view(text).substr(at, size);
+          at += piece.size();
+          if (!parser.Feed(piece)) break;
+        }
+        const ReadJournal got = parser.Finish();
+        const std::string what = text.substr(0, 30) + "... in round " + std::to_string(round);
+        EXPECT_EQ(got.damaged_line, want.damaged_line) << what;
+        EXPECT_EQ(got.far_too_long, want.far_too_long) << what;
+        EXPECT_EQ(got.ended, want.ended) << what;
+        EXPECT_EQ(got.maybe_cut, want.maybe_cut) << what;
+        EXPECT_EQ(got.header, want.header) << what;
+        EXPECT_EQ(got.entries, want.entries) << what;
+      }
+    }
+  }
 }
 
 }  // namespace
