@@ -160,6 +160,29 @@ TEST_P(EveryProgramTest, APastedEmDashIsRefused) {
   }
 }
 
+// A preview piped into `head -1` ends quietly once head has gone: by SIGPIPE where there is
+// one (the shell shows 141), on Windows with 109, DOS's code for a pipe that was ended.
+TEST_P(EveryProgramTest, APreviewIntoHeadEndsQuietly) {
+  // Far more lines than a pipe holds.
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 5000; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+  Board board(users);
+  testing_support::StartOptions into_head = p_.options;
+  into_head.launcher = "/bin/bash";
+  into_head.launcher_args = {"-c", "\"$0\" \"$@\" | head -1; exit \"${PIPESTATUS[0]}\""};
+  if (!p_.options.launcher.empty()) {
+    into_head.launcher_args.push_back(p_.options.launcher);
+    into_head.launcher_args.insert(into_head.launcher_args.end(), p_.options.launcher_args.begin(),
+                                   p_.options.launcher_args.end());
+  }
+  const auto result = testing_support::RunHeadless({"--dry-run", board.DataPath(), "Z", "9"},
+                                                   board.path(), {}, -1, p_.wait_ms, into_head);
+  EXPECT_EQ(result.status, GetParam() == Program::kWindows ? 109 : 141) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with("Preview, nothing is written: ")) << result.out;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 TEST_P(EveryProgramTest, AMissingFolderEndsWithTheReportAndCode3) {
   TempDir dir;
   PtySession s({dir.path() + "/nowhere/", "Z", "5"}, dir.path(), p_.options);

@@ -363,3 +363,84 @@ TEST(ToldLinesTest, AFailedWriteOfHelpOrVersionIsNoSuccess) {
 }
 
 }  // namespace
+
+// How a reader that goes away early is met: a real `| head -1`, and a pipe whose reader is
+// gone before the program's first write (the shell waits until a byte of its own is refused,
+// then becomes the program, which starts with SIGPIPE ignored, as the shell had it).
+enum class Reader { kHeadOne, kGoneAtTheStart };
+
+// Runs talquil with `args` into `reader`, from `dir`. The status is talquil's: through the
+// shell into head (141 for an end by SIGPIPE), and its own wait status where the reader was
+// gone at the start (1000 + 13 for an end by SIGPIPE).
+testing_support::RunResult RunIntoAReaderThatGoes(const std::vector<std::string>& args,
+                                                  const std::string& dir, Reader reader) {
+  StartOptions options;
+  options.launcher = "/bin/bash";
+  const std::string script =
+      reader == Reader::kHeadOne
+          ? "\"$0\" \"$@\" | head -1; exit \"${PIPESTATUS[0]}\""
+          : "exec 1> >(exit 0); trap '' PIPE; while printf x 2>/dev/null; do sleep 0.01; done; "
+            "exec \"$0\" \"$@\"";
+  options.launcher_args = {"-c", script};
+  return RunHeadless(args, dir, {}, -1, 120000, options);
+}
+
+// A board of `users`, all flagged Z, after a pass that gave them 500, and the journal of that
+// pass (`journal`). A pass pauses after each record, so the program's own journal is of a pass
+// over the first three users; the lines of the others are added as that pass writes them.
+void PassWithAJournal(const Board& board, const std::vector<FixtureUser>& users,
+                      const std::string& journal) {
+  testing_support::WriteBytes(board.UserFilePath(),
+                              testing_support::UserFileBytes({users.begin(), users.begin() + 3}));
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  const auto bytes = testing_support::ReadBytes(journal);
+  std::string text(bytes.begin(), bytes.end());
+  ASSERT_TRUE(text.ends_with("\nended 0\n")) << text;
+  text.resize(text.size() - std::string("ended 0\n").size());
+  for (std::size_t n = 3; n < users.size(); ++n) {
+    text += "record " + std::to_string(n) + " " + std::to_string(users[n].points) + " 500 " +
+            users[n].name + "\n";
+  }
+  testing_support::WriteBytes(journal, text + "ended 0\n");
+  testing_support::WriteBytes(board.UserFilePath(), board.AfterPass(kZ, 500));
+}
+
+// A reader that quits early (`talquil --dry-run ... | head -1`, a pager quit) is no failure:
+// a preview and the help end as a filter ends then, by SIGPIPE and with nothing told; an undo
+// puts every balance back whatever its reader does, and its status is the undo's.
+TEST(ToldLinesTest, AReaderThatQuitsEarlyIsNoFailure) {
+  // Far more lines than a pipe holds, so that the reader is gone before the last is written.
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 5000; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+  Board board(users);
+  const std::string journal = board.File("pass.jnl");
+  for (const Reader reader : {Reader::kHeadOne, Reader::kGoneAtTheStart}) {
+    const char* how = reader == Reader::kHeadOne ? "| head -1" : "a reader gone at the start";
+    PassWithAJournal(board, users, journal);
+    const auto preview =
+        RunIntoAReaderThatGoes({"--dry-run", board.DataPath(), "Z", "9"}, board.path(), reader);
+    // Ended by SIGPIPE, as `ls | head` ends: the shell shows 141.
+    const int by_sigpipe = reader == Reader::kHeadOne ? 141 : 1000 + SIGPIPE;
+    EXPECT_EQ(preview.status, by_sigpipe) << how << ": " << preview.err;
+    EXPECT_EQ(preview.err, "") << how;
+    if (reader == Reader::kHeadOne) {
+      EXPECT_TRUE(preview.out.starts_with("Preview, nothing is written: ")) << preview.out;
+      EXPECT_EQ(preview.out.find('\n'), preview.out.size() - 1) << how << ": one line";
+    }
+
+    const auto help = RunIntoAReaderThatGoes({"--help"}, board.path(), reader);
+    EXPECT_EQ(help.err, "") << how;
+    if (reader == Reader::kGoneAtTheStart) {
+      EXPECT_EQ(help.status, by_sigpipe);
+    }
+
+    const auto undo = RunIntoAReaderThatGoes({"--undo", journal}, board.path(), reader);
+    EXPECT_EQ(undo.status, 0) << how << ": " << undo.err;
+    EXPECT_EQ(undo.err, "") << how;
+    EXPECT_EQ(board.UserFile(), board.Original()) << how << ": every balance put back";
+    if (reader == Reader::kHeadOne) {
+      EXPECT_TRUE(undo.out.starts_with("Undo of the pass of ")) << undo.out;
+    }
+    ASSERT_EQ(unlink(journal.c_str()), 0);
+  }
+}

@@ -70,7 +70,8 @@ constexpr std::string_view kHelpLines[] = {
     "left as they were, the board had changed them since; 5 the journal is not one to obey",
     "(another account could have written it, or it names no user file); 33 the pass that",
     "keeps the journal is still running; 106 the journal is damaged. With 5, 33 and 106",
-    "nothing was put back.",
+    "nothing was put back. A preview or this text whose reader goes away (| head, a pager",
+    "quit early) ends quietly, as a filter does: by SIGPIPE (141), on Windows with 109.",
     "",
     "The manual: man talquil",
 };
@@ -81,6 +82,8 @@ constexpr std::string_view kHelpLines[] = {
 int AnsweredPlainly(const std::string& text) {
   const host::IoResult written = host::WriteStandardOutput(text);
   if (written.ok()) return 0;
+  // A reader that went away (`talquil --help | head -1`) is no failure: the run ends quietly.
+  if (host::OutputReaderGone()) return host::kReaderGoneStatus;
   // As coreutils do: a sysop's `talquil --help >file` on a full disk must not pass for done.
   std::string reason = written.SystemWords();
   if (reason.empty()) reason = "a write stored fewer bytes than given";

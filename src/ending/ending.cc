@@ -104,6 +104,15 @@ void CheckIo(host::IoResult result, Unit unit, std::string_view file, std::strin
                  ToldFailure(file, reason.empty() ? ReasonFor(result) : std::string(reason)));
 }
 
+void CheckOutput(host::IoResult result, Unit unit, Reader reader, Place where) {
+  if (!result.ok() && host::OutputReaderGone()) {
+    CheckIo(unit, where);
+    if (reader == Reader::kMayGo) return;
+    throw host::Ending{host::kReaderGoneStatus, {}, {}};
+  }
+  CheckIo(result, unit, "standard output", result.SystemWords(), where);
+}
+
 namespace {
 
 // The ending with the report for `code`, told by `reason`, for a failure that came after the

@@ -59,6 +59,17 @@ std::string ReasonFor(host::IoResult result);
 /// The check after a console operation, which has no code of its own: it acts on a break.
 void CheckIo(Unit unit, Place where = Place::Here());
 
+/// What standard output is to a run: the run's product (a preview's lines, the help), or an
+/// account of work that goes on without anyone reading it (an undo's list of what it put back,
+/// whose put-backs must all be made whatever its reader does).
+enum class Reader { kNeeded, kMayGo };
+/// The check after a write on standard output (`result`): as CheckIo, the failure told as
+/// standard output's, except where its reader went away (a pipe into `head`, a pager quit
+/// early), which is no failure of the program. Then a run whose reader is `kNeeded` ends
+/// quietly, as a filter does (host::kReaderGoneStatus, no report, nothing told), and one whose
+/// reader `kMayGo` goes on.
+void CheckOutput(host::IoResult result, Unit unit, Reader reader, Place where = Place::Here());
+
 /// The ending for "not enough memory" (an allocation failure that escaped), naming the unit and
 /// line of the last check that passed: it happened after it. Its told line is written headless,
 /// and rides in the ending on a terminal.

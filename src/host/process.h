@@ -28,6 +28,17 @@ void GuardStandardStreams();
 /// full disk, a closed descriptor, also one that GuardStandardStreams put the null device
 /// on), with the system's error.
 IoResult WriteStandardOutput(std::string_view bytes);
+/// True once a write to standard output was refused because nobody reads it any more: the
+/// reader of its pipe went away (`talquil --dry-run ... | head`, a pager quit early).
+bool OutputReaderGone();
+/// The exit status of a run that ended because its reader went away: what a shell shows for a
+/// program that SIGPIPE ended (128 + 13) on POSIX, where EndProcess ends it so; DOS's code for
+/// a pipe that has been ended on Windows.
+#ifdef _WIN32
+inline constexpr int kReaderGoneStatus = 109;
+#else
+inline constexpr int kReaderGoneStatus = 141;
+#endif
 /// Writes `bytes` to standard error, past the console.
 void WriteStandardError(std::string_view bytes);
 /// How the system ends a line of plain text on the standard streams.
@@ -103,7 +114,8 @@ struct Ending {
 };
 
 /// Ends the process with `status`, at once: only the one place that ends the program after
-/// unwinding calls it.
+/// unwinding calls it. With kReaderGoneStatus on POSIX the process ends by SIGPIPE, as any
+/// filter ends whose reader went away (`ls | head`): quietly, and as scripts expect it.
 [[noreturn]] void EndProcess(int status);
 
 }  // namespace host

@@ -34,6 +34,8 @@ volatile std::sig_atomic_t g_break = 0;
 
 // Standard output was closed when the program started (a careless cron line's >&-).
 bool g_output_closed = false;
+// A write to standard output found nobody reading it.
+bool g_reader_gone = false;
 
 extern "C" void OnBreakSignal(int) {
   g_break = 1;
@@ -76,7 +78,15 @@ IoResult WriteStandardOutput(std::string_view bytes) {
   // What goes to the null device in place of a closed standard output is lost: as the write
   // to the closed descriptor would have been refused, so is this one.
   if (g_output_closed) return IoResult::Refused(EBADF);
-  return WriteAllTo(STDOUT_FILENO, bytes);
+  // Nobody will read what comes after: it is not written, and fails as the first write did.
+  if (g_reader_gone) return IoResult::Refused(EPIPE);
+  const IoResult result = WriteAllTo(STDOUT_FILENO, bytes);
+  if (!result.ok() && errno == EPIPE) g_reader_gone = true;
+  return result;
+}
+
+bool OutputReaderGone() {
+  return g_reader_gone;
 }
 
 void WriteStandardError(std::string_view bytes) {
@@ -161,6 +171,15 @@ void SleepUntil(Clock::time_point deadline) {
 }
 
 void EndProcess(int status) {
+  if (status == kReaderGoneStatus) {
+    // The end a filter's reader expects of it, whatever the program was started with.
+    (void)std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
+    raise(SIGPIPE);
+  }
   _exit(status);
 }
 

@@ -22,6 +22,8 @@ namespace {
 
 volatile LONG g_break = 0;
 HANDLE g_break_event = nullptr;
+// A write to standard output found nobody reading it.
+bool g_reader_gone = false;
 
 void NoteBreak() {
   InterlockedExchange(&g_break, 1);
@@ -99,7 +101,20 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 void GuardStandardStreams() {}
 
 IoResult WriteStandardOutput(std::string_view bytes) {
-  return WriteAllTo(STD_OUTPUT_HANDLE, bytes);
+  // Nobody will read what comes after: it is not written, and fails as the first write did.
+  if (g_reader_gone) return IoResult::Refused(ERROR_NO_DATA);
+  const IoResult result = WriteAllTo(STD_OUTPUT_HANDLE, bytes);
+  // The pipe is being closed (its reader went away), or was; wine says it is not connected.
+  const DWORD error = GetLastError();
+  if (!result.ok() &&
+      (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)) {
+    g_reader_gone = true;
+  }
+  return result;
+}
+
+bool OutputReaderGone() {
+  return g_reader_gone;
 }
 
 void WriteStandardError(std::string_view bytes) {

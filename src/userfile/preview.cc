@@ -85,7 +85,8 @@ class Preview final : public RecordStep {
   void WriteHeld() {
     const host::IoResult result = host::WriteStandardOutput(held_);
     held_.clear();
-    ending::CheckIo(result, ending::Unit::kPreview, "standard output", result.SystemWords());
+    // The lines are all a preview gives: once nobody reads them, it ends.
+    ending::CheckOutput(result, ending::Unit::kPreview, ending::Reader::kNeeded);
   }
 
   PassRule rule_;

@@ -292,8 +292,8 @@ class Undo final : public RecordStep {
         .append(host::kPlainLineEnd)
         .append(BalanceColumns())
         .append(host::kPlainLineEnd);
-    const host::IoResult result = host::WriteStandardOutput(head);
-    if (!result.ok()) ending::CheckIo(result, kUnit, "standard output", result.SystemWords());
+    // A reader that goes away stops no put-back: the undo's status tells how it ended.
+    ending::CheckOutput(host::WriteStandardOutput(head), kUnit, ending::Reader::kMayGo);
   }
 
   bool Consider(std::int64_t n, const UserRecord& record) override {
@@ -319,8 +319,7 @@ class Undo final : public RecordStep {
     for (auto at = entries_.upper_bound(last_read_); at != entries_.end(); ++at) {
       Kept(at->second, "the user file no longer holds it");
     }
-    const host::IoResult result = WriteSummingUp();
-    if (!result.ok()) ending::CheckIo(result, kUnit, "standard output", result.SystemWords());
+    ending::CheckOutput(WriteSummingUp(), kUnit, ending::Reader::kMayGo);
   }
   /// The lines held and the summing-up line, written on standard output: at the end, and at
   /// any ending before it, so that a sysop hears what was put back before the failure.
