@@ -230,6 +230,71 @@ TEST(UndoTest, AJournalWhoseLastLineIsZeroBytesIsUndone) {
   }
 }
 
+// A crash that wrote one sector of a record's rewrite and not the next leaves a balance whose
+// bytes stand in two sectors (record 364's, at bytes 869887 and 869888) with one byte of the
+// pass's balance and one of the old: the undo, and its preview, take it back and count it
+// apart. Such a balance where no sector edge parts its bytes (record 0's) is none a crash
+// could leave: the board wrote it, and it is kept. A whole rewrite whose old balance shares a
+// byte with the pass's (record 876's, 256 and 500 share their high byte) is no half-written
+// one.
+TEST(UndoTest, ABalanceACrashWroteHalfOfIsTakenBack) {
+  std::vector<FixtureUser> users;
+  for (int i = 0; i < 880; ++i) {
+    users.push_back({"user " + std::to_string(i), 7, {}});
+    if (i % 4 == 0) users.back().flags = {{kZ, 1}};
+  }
+  users[876].points = 256;
+  Board board(users);
+  const std::string journal = board.File("pass.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  for (const std::size_t straddling : {364, 876}) {
+    ASSERT_EQ((straddling * kRecordBytes + testing_support::kPointsAt) % 512, 511u);
+  }
+  // 7 is 0x0007 and 500 is 0x01f4: each mixed balance holds the low byte of one, the high
+  // byte of the other.
+  const struct {
+    const char* what;
+    int record;
+    std::int16_t balance;
+  } cases[] = {
+      {"the first sector written", 364, 0x00f4},
+      {"the second sector written", 364, 0x0107},
+      {"no sector edge between its bytes", 0, 0x0107},
+  };
+  for (const auto& c : cases) {
+    auto crashed = board.AfterPass(kZ, 500);
+    testing_support::PutPoints(crashed, c.record * kRecordBytes, c.balance);
+    WriteBytes(board.UserFilePath(), crashed);
+    const auto preview = RunHeadless({"--dry-run", "--undo", journal}, "/");
+    EXPECT_EQ(board.UserFile(), crashed) << c.what << ": the preview writes nothing";
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    if (c.record == 0) {
+      EXPECT_EQ(undo.status, 1) << c.what;
+      EXPECT_EQ(
+          undo.err,
+          "talquil: record 0 (user 0): its balance is 263, not the 500 the pass left: kept\n");
+      EXPECT_EQ(testing_support::LastLine(undo.out),
+                "219 of 220 balances put back, 0 already back; 1 kept, changed since");
+      auto kept = board.Original();
+      testing_support::PutPoints(kept, 0, c.balance);
+      EXPECT_EQ(board.UserFile(), kept) << c.what;
+      continue;
+    }
+    EXPECT_EQ(preview.status, 0) << c.what << ": " << preview.err;
+    EXPECT_EQ(testing_support::LastLine(preview.out),
+              "220 of 220 balances would be put back (1 half-written by a crash), 0 already back")
+        << c.what;
+    EXPECT_EQ(undo.status, 0) << c.what << ": " << undo.err;
+    EXPECT_EQ(testing_support::LastLine(undo.out),
+              "220 of 220 balances put back (1 half-written by a crash), 0 already back")
+        << c.what;
+    EXPECT_NE(undo.out.find(testing_support::BalanceRow(364, "user 364", c.balance, 7)),
+              std::string::npos)
+        << c.what << ": " << undo.out;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+  }
+}
+
 // A journal that cannot be written stops the pass before the record whose line failed, and
 // the told line names the journal.
 TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {

@@ -240,9 +240,30 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
 
 // What the undo does with a journaled record as it finds it.
 struct Verdict {
-  enum Kind { kPutBack, kAlreadyBack, kNotChangedByThePass, kKept } kind;
+  enum Kind { kPutBack, kHalfWritten, kAlreadyBack, kNotChangedByThePass, kKept } kind;
   std::string why;  // for kKept
 };
+
+// A disk writes a sector whole or not at all; a crash may have written one sector of a
+// rewrite and not the next.
+constexpr std::int64_t kSectorBytes = 512;
+
+// Whether the two bytes of record `n`'s balance stand in two sectors: only then can a crash
+// leave one of them written and not the other.
+bool BalanceStraddlesASector(std::int64_t n) {
+  const std::int64_t low =
+      n * static_cast<std::int64_t>(kRecordSize) + static_cast<std::int64_t>(kFilePointsOffset);
+  return low % kSectorBytes == kSectorBytes - 1;
+}
+
+// Whether `balance` holds the low byte of one of `a` and `b` and the high byte of the other.
+bool HalfOfEach(std::int16_t balance, std::int16_t a, std::int16_t b) {
+  const auto raw = [](std::int16_t value) { return static_cast<std::uint16_t>(value); };
+  const auto mixed = [&](std::int16_t low, std::int16_t high) {
+    return raw(balance) == ((raw(low) & 0x00FFU) | (raw(high) & 0xFF00U));
+  };
+  return mixed(a, b) || mixed(b, a);
+}
 
 // `maybe_cut`: the record's journal line may have been cut short, its name with it; such a
 // record was never rewritten.
@@ -260,11 +281,15 @@ Verdict Judge(const JournalEntry& entry, const UserRecord& record, bool maybe_cu
   // A pass killed between a record's journal line and its rewrite left it so, or an undo
   // before this one.
   if (balance == entry.old_balance) return {Verdict::kAlreadyBack, {}};
-  if (balance != entry.new_balance) {
-    return {Verdict::kKept, "its balance is " + std::to_string(balance) + ", not the " +
-                                std::to_string(entry.new_balance) + " the pass left"};
+  if (balance == entry.new_balance) return {Verdict::kPutBack, {}};
+  // The pass's rewrite, or an undo's, that a crash wrote one sector of: one byte of the
+  // balance is the pass's, the other the old one's. Anywhere else the board wrote it.
+  if (BalanceStraddlesASector(entry.record) &&
+      HalfOfEach(balance, entry.old_balance, entry.new_balance)) {
+    return {Verdict::kHalfWritten, {}};
   }
-  return {Verdict::kPutBack, {}};
+  return {Verdict::kKept, "its balance is " + std::to_string(balance) + ", not the " +
+                              std::to_string(entry.new_balance) + " the pass left"};
 }
 
 class Undo final : public RecordStep {
@@ -309,7 +334,9 @@ class Undo final : public RecordStep {
     const JournalEntry& entry = entries_.at(n);
     const Verdict verdict = Judge(entry, record, n == maybe_cut_);
     Count(n, entry, record, verdict);
-    if (verdict.kind != Verdict::kPutBack) return RecordChangeResult::LeftAsItIs();
+    if (verdict.kind != Verdict::kPutBack && verdict.kind != Verdict::kHalfWritten) {
+      return RecordChangeResult::LeftAsItIs();
+    }
     record.SetFilePoints(entry.old_balance);
     return {};
   }
@@ -332,6 +359,9 @@ class Undo final : public RecordStep {
       lines_.append(one ? " balance would be put back" : " balances would be put back");
     } else {
       lines_.append(one ? " balance put back" : " balances put back");
+    }
+    if (half_written_ > 0) {
+      lines_.append(" (").append(std::to_string(half_written_)).append(" half-written by a crash)");
     }
     lines_.append(", ").append(std::to_string(already_back_)).append(" already back");
     if (unchanged_ > 0) {
@@ -359,6 +389,9 @@ class Undo final : public RecordStep {
       case Verdict::kNotChangedByThePass:
         ++unchanged_;
         return;
+      case Verdict::kHalfWritten:
+        ++half_written_;
+        [[fallthrough]];
       case Verdict::kPutBack:
         ++put_back_;
         lines_
@@ -380,6 +413,7 @@ class Undo final : public RecordStep {
   std::int64_t maybe_cut_;
   std::int64_t last_read_ = -1;
   std::size_t put_back_ = 0;
+  std::size_t half_written_ = 0;  // of those put back, the ones a crash had written half of
   std::size_t already_back_ = 0;
   std::size_t unchanged_ = 0;
   std::size_t kept_ = 0;

@@ -23,8 +23,10 @@ constexpr int kSomeKept = 1;
 /// its first line that does not read back. The undo then names the user file on standard
 /// output, and, for each record the journal names, under the same lock and re-read as the
 /// pass, puts back the old balance where the record still holds the journal's name and the
-/// balance the pass left, listing it. A record that holds its old balance already, or whose
-/// balance the pass did not change, is counted apart; a record the board changed since is
+/// balance the pass left, listing it; so too where the balance's two bytes stand in two
+/// sectors of the disk and it holds one byte of the old balance and one of the pass's (a
+/// rewrite a crash wrote half of), counted apart. A record that holds its old balance already, or
+/// whose balance the pass did not change, is counted apart; a record the board changed since is
 /// kept and told on standard error. A last line on standard output sums it up, at any ending
 /// too. Returns 0 when every balance is back, else kSomeKept; failures end the program as a
 /// pass's do. With `preview` nothing is written: the user file is opened for reading alone,
