@@ -4,6 +4,7 @@
 
 #include "driver/config_mode.h"
 #include "host/file.h"
+#include "host/paths.h"
 
 namespace driver {
 namespace {

@@ -14,7 +14,7 @@
 #include "driver/settings.h"
 #include "driver/settings_file.h"
 #include "ending/ending.h"
-#include "host/file.h"
+#include "host/paths.h"
 
 namespace driver {
 namespace {

@@ -24,6 +24,7 @@
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/paths.h"
 #include "host/process.h"
 #include "userfile/grant_points.h"
 #include "userfile/preview.h"

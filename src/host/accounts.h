@@ -7,6 +7,17 @@
 
 namespace host {
 
+/// Whether files have owners and permission bits that the program can look at (POSIX).
+#ifdef _WIN32
+inline constexpr bool kFilesHaveOwners = false;
+#else
+inline constexpr bool kFilesHaveOwners = true;
+#endif
+/// The account the program runs as (its effective user); 0 where files have no owners.
+unsigned CurrentAccount();
+/// Account `account` as a person reads it: its name and number, "nobody (65534)", or the
+/// number alone where the system's list of accounts does not hold it.
+std::string AccountName(unsigned account);
 /// The name that `list`, the text of a POSIX system's list of accounts (/etc/passwd), gives
 /// account number `account`: the name of the first line that reads "name:password:number:..."
 /// with `account`'s number in decimal; none where no line does. Lines end with LF; a line

@@ -17,13 +17,6 @@ namespace host {
 
 enum class FileAccess { kRead, kReadWrite };
 
-/// Whether the system's own absolute paths begin with '/' (a data path such as /srv/board/).
-#ifdef _WIN32
-inline constexpr bool kPosixPaths = false;
-#else
-inline constexpr bool kPosixPaths = true;
-#endif
-
 struct FileFacts;
 
 /// The system's own name for an open file: a descriptor on POSIX, a HANDLE on Windows.
@@ -190,41 +183,6 @@ inline constexpr unsigned kKeepOwner = ~0U;
 inline constexpr char kLinkOnTheWay[] = "a symbolic link stands on its way";
 FileFacts InspectFile(const std::string& name);
 
-/// The name that `name` finally stands for once its symbolic links are followed (the name
-/// itself when it is none); a link to a missing file gives that missing file's name.
-std::string FollowLinks(const std::string& name);
-/// `name` as a full path from the root, its symbolic links followed, for a file that exists;
-/// else `name` itself.
-std::string FullPath(const std::string& name);
-/// FullPath into `full`, or the system's refusal where it cannot be made (a folder deeper
-/// than the system's longest path, one that may not be searched).
-[[nodiscard]] IoResult FullPathOf(const std::string& name, std::string& full);
-/// The folder part of `name` with its final separator, or "" for the current folder.
-std::string FolderOf(const std::string& name);
-/// The last part of `name`, after its folder.
-std::string LastPartOf(const std::string& name);
-/// Whether `path` ends with a separator of this system's: '/', and on Windows '\\' or ':'.
-bool EndsWithSeparator(std::string_view path);
-/// `path` with this system's separator added.
-std::string WithSeparator(std::string_view path);
-/// Whether `path` names a file from the root, not from the current folder: "/srv/board/"; on
-/// Windows from a drive's root ("C:\\BBS\\") or a network share ("\\\\server\\bbs\\").
-bool IsFullPath(std::string_view path);
-/// Whether `path` starts at the root of a POSIX system's tree ("/srv/board/"); never on
-/// Windows, whose paths start with a drive.
-bool StartsAtPosixRoot(std::string_view path);
-
-/// Whether files have owners and permission bits that the program can look at (POSIX).
-#ifdef _WIN32
-inline constexpr bool kFilesHaveOwners = false;
-#else
-inline constexpr bool kFilesHaveOwners = true;
-#endif
-/// The account the program runs as (its effective user); 0 where files have no owners.
-unsigned CurrentAccount();
-/// Account `account` as a person reads it: its name and number, "nobody (65534)", or the
-/// number alone where the system's list of accounts does not hold it.
-std::string AccountName(unsigned account);
 /// The permission bits a newly created file gets: every read and write bit, less the umask.
 unsigned NewFileMode();
 /// Puts file `from` in the place of `to` in one step.

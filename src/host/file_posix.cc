@@ -12,15 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "host/accounts.h"
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/paths.h"
 #include "host/process.h"
 
 namespace host {
@@ -471,27 +470,6 @@ std::string FullPath(const std::string& name) {
 std::string FolderOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-unsigned CurrentAccount() {
-  return static_cast<unsigned>(geteuid());
-}
-
-std::string AccountName(unsigned account) {
-  // The list of accounts read as it stands (the C library's own look-up needs shared
-  // libraries that a static program lacks).
-  const std::string number = std::to_string(account);
-  HostFile list;
-  std::string text;
-  if (list.Open("/etc/passwd", FileAccess::kRead) == kOk) {
-    std::uint8_t block[4096];
-    std::size_t got = 0;
-    while (text.size() < (std::size_t{1} << 20) && list.Read(block, got) == kOk && got > 0) {
-      text.append(reinterpret_cast<const char*>(block), got);
-    }
-  }
-  const std::optional<std::string> name = AccountNameIn(text, account);
-  return name ? *name + " (" + number + ")" : number;
 }
 
 unsigned NewFileMode() {

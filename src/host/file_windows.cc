@@ -9,6 +9,7 @@
 
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/paths.h"
 #include "host/process.h"
 
 namespace host {
@@ -384,14 +385,6 @@ std::string FullPath(const std::string& name) {
 std::string FolderOf(const std::string& name) {
   const std::size_t at = name.find_last_of("\\/:");
   return at == std::string::npos ? std::string() : name.substr(0, at + 1);
-}
-
-unsigned CurrentAccount() {
-  return 0;
-}
-
-std::string AccountName(unsigned account) {
-  return std::to_string(account);
 }
 
 unsigned NewFileMode() {

@@ -11,6 +11,7 @@
 
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/paths.h"
 
 namespace host {
 

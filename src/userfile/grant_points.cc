@@ -13,6 +13,7 @@
 #include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/paths.h"
 #include "host/process.h"
 #include "userfile/journal.h"
 #include "userfile/pass_rule.h"

@@ -11,8 +11,10 @@
 #include <system_error>
 #include <utility>
 
+#include "host/accounts.h"
 #include "host/codes.h"
 #include "host/file.h"
+#include "host/paths.h"
 
 namespace userfile {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "console/escaped.h"
 #include "host/file.h"
+#include "host/paths.h"
 #include "host/process.h"
 #include "userfile/journal.h"
 
