@@ -5,10 +5,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,17 +60,26 @@ TEST(JournalEdgesTest, AJournalThatNamesTooManyRecordsIsRefusedInBoundedMemory) 
   for (const bool pipe : {false, true}) {
     unlink(journal.c_str());
     std::thread writer;
+    std::atomic<bool> undo_ended{false};
     if (pipe) {
       ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
-      writer = std::thread([&] {
-        const int fd = open(journal.c_str(), O_WRONLY);
-        if (fd < 0) return;
+      // The writer's end is open before the undo starts, so that the undo never finds the pipe
+      // without a writer, however late this thread runs. Opened for reading too (it then never
+      // waits for a reader), it would wait for room for ever once the undo is gone, so its
+      // writes do not wait: room is waited for only while the undo runs.
+      const int fd = open(journal.c_str(), O_RDWR | O_NONBLOCK);
+      ASSERT_GE(fd, 0);
+      writer = std::thread([&, fd] {
         std::string text = Header(board.UserFilePath());
-        for (int record = 0;; ++record) {
-          text += "record " + std::to_string(record) + " 0 5 \n";
-          if (text.size() < 65536) continue;
-          if (write(fd, text.data(), text.size()) < 0) break;  // the undo stopped reading
-          text.clear();
+        for (int record = 0; !undo_ended;) {
+          while (text.size() < 65536) text += "record " + std::to_string(record++) + " 0 5 \n";
+          const ssize_t written = write(fd, text.data(), text.size());
+          if (written > 0) {
+            text.erase(0, static_cast<std::size_t>(written));
+          } else {
+            pollfd room{fd, POLLOUT, 0};
+            poll(&room, 1, 20);
+          }
         }
         close(fd);
       });
@@ -77,6 +89,7 @@ TEST(JournalEdgesTest, AJournalThatNamesTooManyRecordsIsRefusedInBoundedMemory) 
     StartOptions options;
     options.address_space_limit = 256L << 20;
     const auto undo = RunHeadless({"--undo", journal}, board.path(), {}, -1, 60000, options);
+    undo_ended = true;
     if (writer.joinable()) writer.join();
     EXPECT_EQ(undo.status, 106) << (pipe ? "a pipe" : "a file") << ": " << undo.err.substr(0, 200);
     EXPECT_EQ(undo.err, "talquil: " + journal + ": far longer than any journal of a pass\n");
