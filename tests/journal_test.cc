@@ -101,6 +101,8 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
        header + "record 1 5 500 A\nrecord 3 7 5" + std::string(6, '\0'), 0},
       {"a record's line torn by zero bytes, its line end written",
        header + "record 1 5 500 A\n" + std::string(9, '\0') + "500 B\n", 0},
+      {"a failing end cut short after a cut line", header + "record 1 5 500 A\nrecord 3 7\nended 1",
+       0},
       {"the failing end after a cut line torn by zero bytes",
        header + "record 1 5 500 A\nrecord 3 7\n" + std::string(9, '\0') + "\n", 0},
       {"zero bytes for the failing end after a cut line",
