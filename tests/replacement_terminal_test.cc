@@ -241,4 +241,21 @@ TEST(ReplacementTest, AKillDuringAnInPlaceRewriteNeverLeavesTheSettingsShort) {
   }
 }
 
+// An in-place rewrite whose write stops part-way (a file size limit of 50 bytes, where the new
+// settings take 91) puts the old settings back as they were, under both names.
+TEST(ReplacementTest, AnInPlaceRewriteThatStopsPartWayPutsTheOldSettingsBack) {
+  if (access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "prlimit sets the size limit";
+  TempDir dir;
+  const std::string old = "C:\\O\\\r\nZ\r\n1\r\n";
+  WriteBytes(dir.File("tallyq.cfg"), old);
+  ASSERT_EQ(link(dir.File("tallyq.cfg").c_str(), dir.File("board.cfg").c_str()), 0);
+  StartOptions options;
+  options.launcher = "/usr/bin/prlimit";
+  options.launcher_args = {"--fsize=50"};
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), old);
+  EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), old);
+}
+
 }  // namespace
