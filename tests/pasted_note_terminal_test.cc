@@ -60,3 +60,47 @@ TEST(PastedNoteTest, TheNotesUndoCommandPastedIntoAShellTakesThePassBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A journal's name with bytes that a told line shows escaped (a tab, a newline, a control, a
+// byte that is not UTF-8), or that starts with a dash: the note's command, pasted into bash,
+// names that very journal, written in $'...' where single quotes would take \t as two
+// characters, and as --undo=NAME where the name could be taken for an option.
+TEST(PastedNoteTest, ANameWithControlBytesIsPastedInDollarQuotes) {
+  const struct Case {
+    std::string name;
+    std::string pasted;  // as the note writes it, after "talquil --undo"
+  } cases[] = {
+      {"a\tb.jnl", " $'a\\tb.jnl'"},
+      {"new\nline's.jnl", " $'new\\nline\\'s.jnl'"},
+      {"cr\r\\esc\033[2J.jnl", " $'cr\\r\\\\esc\\x1b[2J.jnl'"},
+      {"G\xc3\xbcnter \xff\xfe.jnl", " $'G\xc3\xbcnter \\xff\\xfe.jnl'"},
+      {"-n", "=-n"},
+      {"-it's\t.jnl", "=$'-it\\'s\\t.jnl'"},
+  };
+  for (const Case& c : cases) {
+    Board board(FlaggedBoard(9));
+    PtySession pass({"--journal=" + c.name, board.DataPath(), "Z", "500"}, board.path(), 250, 25);
+    ASSERT_EQ(pass.WaitExit().status, 0) << c.pasted << ": " << pass.Dump();
+    ASSERT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << c.pasted;
+    const std::string command = "talquil --undo" + c.pasted;
+    const std::string dump = pass.Dump();
+    ASSERT_NE(dump.find(command + " takes the pass back"), std::string::npos)
+        << c.pasted << ": " << dump;
+    // Pasted into bash in the folder where the pass ran, talquil standing for the program.
+    const std::string script = "cd '" + board.path() + "' && talquil() { '" +
+                               testing_support::TalquilPath() + "' \"$@\"; } && " + command +
+                               " >/dev/null";
+    const testing_support::RunResult undo =
+        testing_support::RunHeadless({"-c", script}, "/", {}, -1, 60000, [] {
+          testing_support::StartOptions options;
+          options.program = "/bin/bash";
+          return options;
+        }());
+    EXPECT_EQ(undo.status, 0) << command << ": " << undo.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << command;
+  }
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/flagged_board.h"
 #include "support/pty_session.h"
 #include "support/report.h"
 #include "support/texts.h"
@@ -442,5 +443,46 @@ TEST(ToldLinesTest, AReaderThatQuitsEarlyIsNoFailure) {
       EXPECT_TRUE(undo.out.starts_with("Undo of the pass of ")) << undo.out;
     }
     ASSERT_EQ(unlink(journal.c_str()), 0);
+  }
+}
+
+// On a terminal a journaled pass tells its journal's line at every ending after its first
+// record: after a break (Ctrl-C past the third record, still 255) and after a failure (a
+// partial record at the end, 100), below the report and the failure's line, naming how many
+// records the journal holds; and the command it names takes those records back.
+TEST(ToldLinesTest, EveryEndingOfAJournaledPassTellsItsJournal) {
+  enum Ending { kBreak, kPartialRecord };
+  for (const Ending ending : {kBreak, kPartialRecord}) {
+    std::vector<FixtureUser> users;
+    for (int i = 0; i < 300; ++i) users.push_back({"user " + std::to_string(i), 0, {{kZ, 1}}});
+    Board board(users);
+    if (ending == kPartialRecord) {
+      auto bytes = board.Original();
+      bytes.resize(bytes.size() - 7);
+      testing_support::WriteBytes(board.UserFilePath(), bytes);
+    }
+    const std::vector<std::uint8_t> before = board.UserFile();
+    const std::string journal = board.File("pass.jnl");
+    PtySession s({"--journal", journal, board.DataPath(), "Z", "5"}, board.path(), 200, 25);
+    if (ending == kBreak) {
+      // Past the third record: "user 4" is on the panel once the third was rewritten.
+      ASSERT_TRUE(s.WaitForText("user 4")) << s.Dump();
+      s.Send("\x03");
+    }
+    const int status = s.WaitExit(60000).status;
+    EXPECT_EQ(status, ending == kBreak ? 255 : 100) << s.Dump();
+    const std::size_t records = testing_support::Journaled(journal).size();
+    EXPECT_GE(records, 3U);
+    const std::string line = "talquil: the journal " + journal + " holds " +
+                             std::to_string(records) + " records; talquil --undo " + journal +
+                             " takes the pass back";
+    EXPECT_EQ(testing_support::LastRowWith(s, "talquil: "), line) << s.Dump();
+    if (ending == kPartialRecord) {
+      EXPECT_NE(s.Dump().find("talquil: " + board.UserFilePath() + ": "), std::string::npos)
+          << "the failure's line stands above: " << s.Dump();
+    }
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undo.status, ending == kBreak ? 0 : 100) << undo.err;
+    EXPECT_EQ(board.UserFile(), before);
   }
 }

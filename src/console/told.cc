@@ -15,6 +15,25 @@ namespace {
 
 // Told lines held while a terminal shows the screen, written once it is given back.
 std::string g_held_told;
+// The same, written at every ending, a break too.
+std::string g_held_for_every_ending;
+
+// Tells `what`: at once headless, else held in `held`.
+void TellInto(std::string& held, std::string_view what) {
+  const std::string line = ToldLine(what).append(host::kPlainLineEnd);
+  if (ScreenShown()) {
+    held.append(line);
+  } else {
+    host::WriteStandardError(line);
+  }
+}
+
+// Writes and forgets the lines `held`.
+void WriteHeld(std::string& held) {
+  if (held.empty()) return;
+  host::WriteStandardError(held);
+  held.clear();
+}
 
 }  // namespace
 
@@ -25,18 +44,19 @@ std::string ToldLine(std::string_view what) {
 }
 
 void Tell(std::string_view what) {
-  const std::string line = ToldLine(what).append(host::kPlainLineEnd);
-  if (ScreenShown()) {
-    g_held_told.append(line);
-  } else {
-    host::WriteStandardError(line);
-  }
+  TellInto(g_held_told, what);
 }
 
 void WriteHeldTold() {
-  if (g_held_told.empty()) return;
-  host::WriteStandardError(g_held_told);
-  g_held_told.clear();
+  WriteHeld(g_held_told);
+}
+
+void TellAtEveryEnding(std::string_view what) {
+  TellInto(g_held_for_every_ending, what);
+}
+
+void WriteToldAtEveryEnding() {
+  WriteHeld(g_held_for_every_ending);
 }
 
 void TellWhenHeadless(std::initializer_list<std::string_view> lines) {

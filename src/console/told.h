@@ -22,5 +22,11 @@ std::string ToldLine(std::string_view what);
 void Tell(std::string_view what);
 /// Writes the told lines held for the ending, after the terminal was given back.
 void WriteHeldTold();
+/// Tells `what` as Tell does, but however the run ends, a break too: for what the operator
+/// needs whatever happened (the journal that takes back what a pass rewrote). On a terminal it
+/// is written last, below the report and every other told line.
+void TellAtEveryEnding(std::string_view what);
+/// Writes the lines TellAtEveryEnding held, after the terminal was given back.
+void WriteToldAtEveryEnding();
 
 }  // namespace console

@@ -142,8 +142,10 @@ void EndWith(const host::Ending& ending) {
   if (!ending.report.empty()) (void)host::WriteStandardOutput(ending.report);
   // A break tells nothing: not even the lines held for the ending.
   if (ending.status != host::kBreakStatus) console::WriteHeldTold();
-  // The ending's own line comes last, below the report and what was told before it.
+  // The ending's own line comes below the report and what was told before it.
   if (!ending.told.empty()) host::WriteStandardError(ending.told);
+  // Last, what every ending tells, a break too: the journal that takes a pass back.
+  console::WriteToldAtEveryEnding();
   host::EndProcess(ending.status);
 }
 

@@ -2,7 +2,9 @@
 
 #include "userfile/grant_points.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,12 +27,58 @@
 namespace userfile {
 namespace {
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// `name` in bash's $'...', each byte a told line would show escaped (a tab, a newline, another
+// control, a byte that is not UTF-8) written as \t, \n, \r or \xHH, and the quote and the
+// backslash escaped: one line of printable text that names the very file.
+std::string DollarQuoted(std::string_view name) {
+  std::string quoted = "$'";
+  const auto hex = [&quoted](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    quoted.append("\\x").append(1, kHexDigits[b >> 4]).append(1, kHexDigits[b & 0xF]);
+  };
+  for (std::size_t at = 0; at < name.size();) {
+    const auto b = static_cast<unsigned char>(name[at]);
+    if (b >= 0x80) {
+      // A run of bytes beyond ASCII stays as it is where it shows so (letters in UTF-8).
+      std::size_t end = at;
+      while (end < name.size() && static_cast<unsigned char>(name[end]) >= 0x80) ++end;
+      const std::string_view run = name.substr(at, end - at);
+      if (console::Escaped(run) == run) {
+        quoted.append(run);
+      } else {
+        for (const char c : run) hex(c);
+      }
+      at = end;
+      continue;
+    }
+    if (b == '\t') {
+      quoted.append("\\t");
+    } else if (b == '\n') {
+      quoted.append("\\n");
+    } else if (b == '\r') {
+      quoted.append("\\r");
+    } else if (b < 0x20 || b == 0x7F) {
+      hex(name[at]);
+    } else {
+      if (b == '\'' || b == '\\') quoted.push_back('\\');
+      quoted.push_back(name[at]);
+    }
+    ++at;
+  }
+  return quoted.append(1, '\'');
+}
+
 // `name` as a shell takes it whole, so that the command it stands in can be pasted: as it is
-// where it holds only the usual characters of a path, else quoted.
+// where it holds only the usual characters of a path; else quoted, in single quotes where a
+// told line shows it as it is, else in $'...' (single quotes would take its escapes, \t, as
+// the two characters). On Windows in double quotes, as cmd takes them.
 std::string Pasteable(const std::string& name) {
   std::string usual = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./:=@%+,-";
   if (!host::kPosixPaths) usual.push_back('\\');
   if (name.find_first_not_of(usual) == std::string::npos) return name;
+  if (host::kPosixPaths && console::Escaped(name) != name) return DollarQuoted(name);
   const char mark = host::kPosixPaths ? '\'' : '"';
   std::string quoted(1, mark);
   for (const char c : name) {
@@ -139,20 +187,38 @@ host::IoResult PointsGrant::End(int status) {
   return journal_.End(status);
 }
 
+void PointsGrant::Ended(int status) {
+  (void)End(status);
+  // A failure or a break after the first record: the journal takes back what was rewritten.
+  if (journal_.records() > 0) TellTheJournal();
+}
+
 void PointsGrant::EndWell() {
   if (const host::IoResult ended = End(0); !ended.ok()) {
+    if (journal_.records() > 0) TellTheJournal();
     JournalFailed(ended,
                   "the records stay rewritten, and --undo takes them back as a killed pass's");
+  }
+  if (!journal_name_.empty()) TellTheJournal();
+}
+
+void PointsGrant::TellTheJournal() const {
+  if (!console::ScreenShown()) return;
+  try {
+    console::TellAtEveryEnding(JournalNote());
+  } catch (const std::bad_alloc&) {
+    // No memory for the line: the ending that is under way stays as it is.
   }
 }
 
 std::string PointsGrant::JournalNote() const {
-  const std::string name = console::Escaped(journal_name_);
   const int records = journal_.records();
   std::string note = "the journal ";
-  note.append(name).append(" holds ").append(std::to_string(records));
-  note.append(records == 1 ? " record" : " records").append("; talquil --undo ");
-  note.append(Pasteable(name)).append(" takes the pass back");
+  note.append(console::Escaped(journal_name_)).append(" holds ").append(std::to_string(records));
+  note.append(records == 1 ? " record" : " records");
+  // A name that starts with a dash is given as --undo=NAME, which no reader takes for an option.
+  note.append(journal_name_.starts_with('-') ? "; talquil --undo=" : "; talquil --undo ");
+  note.append(Pasteable(journal_name_)).append(" takes the pass back");
   return note;
 }
 
@@ -164,10 +230,8 @@ int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int
   WalkOptions options;
   options.not_found_hint = [data_path] { return SeparatorHint(data_path); };
   RunWalk(UserFileName(data_path), file, grant, options);
+  // On a terminal the sysop hears where the journal is and how to use it.
   grant.EndWell();
-  // On a terminal the sysop hears where the journal is and how to use it; from cron a good
-  // pass stays quiet.
-  if (!journal_name.empty() && console::ScreenShown()) console::Tell(grant.JournalNote());
   return 0;
 }
 

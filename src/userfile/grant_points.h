@@ -38,13 +38,17 @@ class PointsGrant final : public RecordStep {
   /// Nothing in it can end the program: its failure is given.
   [[nodiscard]] host::IoResult End(int status);
   /// However the pass ends, its journal says so in its last line, before the report. The pass
-  /// fails already: a journal that cannot say so adds nothing to the failure.
-  void Ended(int status) override { (void)End(status); }
+  /// fails already: a journal that cannot say so adds nothing to the failure. On a terminal,
+  /// the journal's told line follows where it holds a record (see TellTheJournal).
+  void Ended(int status) override;
   /// The journal's last line for a pass that went through: where it cannot be written, the
   /// promise that the pass can be taken back as a whole is not kept, and the program ends with
-  /// the failure, told as the journal's; the records stay rewritten.
+  /// the failure, told as the journal's; the records stay rewritten. On a terminal the
+  /// journal's told line follows either way.
   void EndWell();
-  /// The told line that names the journal, what it holds and the command that undoes the pass.
+  /// The told line that names the journal, what it holds and the command that undoes the pass:
+  /// "the journal NAME holds 3 records; talquil --undo NAME takes the pass back", the name
+  /// shown escaped, and in the command written so that a shell takes it as the very name.
   std::string JournalNote() const;
   /// False when `flag_text` names no letter flag: then nobody is granted anything.
   bool NamesAFlag() const { return rule_.NamesAFlag(); }
@@ -54,6 +58,10 @@ class PointsGrant final : public RecordStep {
   // journal could not do, why, and `after`, what became of the records.
   void JournalFailed(host::IoResult result, std::string_view after,
                      ending::Place where = ending::Place::Here()) const;
+  // On a terminal, tells the journal's told line at every ending, a break too, for a pass
+  // that kept a journal; nothing in it can end the program. From cron nothing: the journal's
+  // name stands in the crontab line, and a good pass stays quiet.
+  void TellTheJournal() const;
   PassRule rule_;
   JournalWriter journal_;
   std::string journal_name_;
