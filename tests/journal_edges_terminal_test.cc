@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -230,6 +231,37 @@ TEST(JournalEdgesTest, NoByteOfAJournalDrivesTheSysopsTerminal) {
     EXPECT_EQ(undo.err.find('\033'), std::string::npos) << c.what << ": " << undo.err;
     EXPECT_EQ(undo.out.find('\007'), std::string::npos) << c.what;
     EXPECT_EQ(undo.err.find('\007'), std::string::npos) << c.what;
+  }
+}
+
+// A FIFO or a device named user.lst is refused before it is opened: opening it could hang the
+// undo or move a device.
+TEST(JournalEdgesTest, AFifoOrADeviceNamedUserLstIsNeverOpened) {
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace shows the opens";
+  Board board(NumberedUsers(4, 2));
+  ASSERT_EQ(mkdir(board.File("fifo").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(board.File("fifo/user.lst").c_str(), 0644), 0);
+  std::vector<std::string> named = {board.File("fifo/user.lst")};
+  ASSERT_EQ(mkdir(board.File("device").c_str(), 0755), 0);
+  if (mknod(board.File("device/user.lst").c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0) {
+    named.push_back(board.File("device/user.lst"));  // the null device, where it may be made
+  }
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  for (const std::string& user_file : named) {
+    WriteBytes(journal, Header(user_file) + "record 0 0 500 user 0\nended 0\n");
+    for (const char* preview : {"--undo", "-n"}) {
+      std::vector<std::string> args = {"--undo", journal};
+      if (std::string(preview) == "-n") args.insert(args.begin(), "-n");
+      const auto undo = testing_support::UnderStrace(
+          args, "/", {"-f", "-o", log, "-e", "trace=open,openat,openat2"});
+      EXPECT_EQ(undo.status, 5) << user_file << " " << preview << ": " << undo.err;
+      EXPECT_EQ(undo.err, "talquil: " + journal + ": it names " + user_file +
+                              ", not a user file (user.lst): nothing was put back\n");
+      for (const std::string& line : testing_support::LogLines(log)) {
+        EXPECT_EQ(line.find("user.lst\""), std::string::npos) << preview << ": " << line;
+      }
+    }
   }
 }
 
