@@ -9,10 +9,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,6 @@
 #include "support/board.h"
 #include "support/flagged_board.h"
 #include "support/pty_session.h"
-#include "support/report.h"
 #include "support/strace.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"

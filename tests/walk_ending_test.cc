@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "console/console.h"
+#include "ending/ending.h"
 #include "host/codes.h"
 #include "host/file.h"
 #include "host/process.h"
 #include "support/fake_terminal.h"
 #include "support/temp_dir.h"
 #include "support/user_fixture.h"
+#include "userfile/user_file.h"
+#include "userfile/user_record.h"
 #include "userfile/walk.h"
 
 namespace userfile {
