@@ -134,8 +134,8 @@ std::string JournalEndLine(int status) {
   return "ended " + std::to_string(status) + "\n";
 }
 
-bool JournalParser::Damaged() {
-  journal_.damaged_line = line_;
+bool JournalParser::Damaged(int line) {
+  journal_.damaged_line = line;
   return false;
 }
 
@@ -146,8 +146,7 @@ bool JournalParser::Feed(std::string_view bytes) {
     const std::string_view piece = bytes.substr(0, end);
     if (partial_.size() + piece.size() > bounds_.longest_line) {
       // Far longer than any line the journal writes: damage, and not held in memory.
-      ++line_;
-      return Damaged();
+      return Damaged(++line_);
     }
     if (end == std::string_view::npos) {
       partial_.append(piece);
@@ -167,8 +166,55 @@ bool JournalParser::Feed(std::string_view bytes) {
   return true;
 }
 
+struct JournalParser::BodyLine {
+  enum class Kind {
+    kRecord,
+    // The start of a record's line: what a kill or a full disk leaves of it.
+    kCutRecord,
+    // A line with a zero byte, which the journal never holds: what a crash leaves of the last
+    // write where the file system grew the file before its data reached the disk (ext4 with
+    // data=writeback).
+    kZeroes,
+    kEnded,
+    kOther,
+  };
+  Kind kind = Kind::kOther;
+  std::optional<JournalEntry> entry;  // kRecord's
+  std::optional<int> status;          // kEnded's, where it reads back
+};
+
+JournalParser::BodyLine JournalParser::Classified(std::string_view line) {
+  using Kind = BodyLine::Kind;
+  if (line.find('\0') != std::string_view::npos) return {Kind::kZeroes, {}, {}};
+  if (const auto status = After(line, "ended")) return {Kind::kEnded, {}, NumberOf<int>(*status)};
+  if (std::optional<JournalEntry> entry = EntryOf(line)) {
+    return {Kind::kRecord, std::move(entry), {}};
+  }
+  const bool cut = !line.empty() &&
+                   (std::string_view("record ").starts_with(line) || line.starts_with("record "));
+  return {cut ? Kind::kCutRecord : Kind::kOther, {}, {}};
+}
+
 bool JournalParser::Line(std::string_view line) {
   ++line_;
+  if (line_ <= 5) return HeaderLine(line) || Damaged(line_);
+  // The pass's process, where the journal names it, stands right after the header.
+  if (const auto process = After(line, kProcessKey); process && line_ == 6) {
+    const std::size_t blank = process->find(' ');
+    const auto number = blank == std::string_view::npos
+                            ? std::nullopt
+                            : NumberOf<std::uint64_t>(process->substr(0, blank));
+    std::optional<std::string> machine =
+        number ? FieldBytes(process->substr(blank + 1)) : std::nullopt;
+    if (!machine || *number == 0) return Damaged(line_);
+    journal_.header.process = *number;
+    journal_.header.machine = std::move(*machine);
+    return true;
+  }
+  return Follow(Classified(line));
+}
+
+bool JournalParser::HeaderLine(std::string_view line) {
   // The header's lines, in order, each a key and its value.
   const auto field = [line](std::string_view key) {
     const std::optional<std::string_view> value = After(line, key);
@@ -177,99 +223,76 @@ bool JournalParser::Line(std::string_view line) {
   JournalHeader& header = journal_.header;
   switch (line_) {
     case 1:
-      return line == kFirstLine || Damaged();
+      return line == kFirstLine;
     case 2: {
       std::optional<std::string> path = field("user file");
-      if (!path || path->empty()) return Damaged();
+      if (!path || path->empty()) return false;
       header.user_file = std::move(*path);
       return true;
     }
     case 3: {
       std::optional<std::string> flag = field("flag");
-      if (!flag) return Damaged();
+      if (!flag) return false;
       header.flag = std::move(*flag);
       return true;
     }
     case 4: {
       const std::optional<std::string_view> value = After(line, "points");
       const auto points = value ? NumberOf<std::int16_t>(*value) : std::nullopt;
-      if (!points) return Damaged();
+      if (!points) return false;
       header.points = *points;
       return true;
     }
-    case 5: {
+    default: {
       std::optional<std::string> started = field("started");
-      if (!started) return Damaged();
+      if (!started) return false;
       header.started = std::move(*started);
       return true;
     }
+  }
+}
+
+bool JournalParser::Follow(BodyLine line) {
+  using Kind = BodyLine::Kind;
+  if (stage_ == Stage::kEnded) return Damaged(line_);
+  if (stage_ == Stage::kZeroes) return Damaged(pending_line_);
+  switch (line.kind) {
+    case Kind::kZeroes:
+      stage_ = Stage::kZeroes;
+      pending_line_ = line_;
+      return true;
+    case Kind::kEnded:
+      if (!line.status) return Damaged(line_);
+      // A pass that ended well wrote every line whole.
+      if (stage_ == Stage::kCut && *line.status == 0) return Damaged(pending_line_);
+      // A failing pass's last record's line may have been cut short by a full disk.
+      if (stage_ == Stage::kRecords && *line.status != 0) journal_.maybe_cut = last_record_;
+      stage_ = Stage::kEnded;
+      journal_.ended = true;
+      return true;
     default:
       break;
   }
-  if (line_ == 6) {
-    if (const auto process = After(line, kProcessKey)) {
-      const std::size_t blank = process->find(' ');
-      const auto number = blank == std::string_view::npos
-                              ? std::nullopt
-                              : NumberOf<std::uint64_t>(process->substr(0, blank));
-      std::optional<std::string> machine =
-          number ? FieldBytes(process->substr(blank + 1)) : std::nullopt;
-      if (!machine || *number == 0) return Damaged();
-      header.process = *number;
-      header.machine = std::move(*machine);
-      return true;
-    }
-  }
-  if (ended_) return Damaged();
-  if (zero_line_ != 0) {
-    line_ = zero_line_;
-    return Damaged();
-  }
-  // The journal never holds a zero byte: a line with one is what a crash leaves of the last
-  // write where the file system grew the file before its data reached the disk (ext4 with
-  // data=writeback). Cut by the crash, it is harmless where nothing follows it.
-  if (line.find('\0') != std::string_view::npos) {
-    zero_line_ = line_;
+  // A record's line cut short is harmless only where the pass stopped there.
+  if (stage_ == Stage::kCut) return Damaged(pending_line_);
+  if (line.kind == Kind::kCutRecord) {
+    stage_ = Stage::kCut;
+    pending_line_ = line_;
     return true;
   }
-  if (const auto status_field = After(line, "ended")) {
-    const auto status = NumberOf<int>(*status_field);
-    if (!status) return Damaged();
-    if (cut_line_ != 0 && *status == 0) {
-      // A pass that ended well wrote every line whole.
-      line_ = cut_line_;
-      return Damaged();
-    }
-    if (*status != 0 && last_record_line_ == line_ - 1) journal_.maybe_cut = last_record_;
-    cut_line_ = 0;
-    ended_ = true;
-    journal_.ended = true;
-    return true;
-  }
-  if (cut_line_ != 0) {
-    line_ = cut_line_;
-    return Damaged();
-  }
-  std::optional<JournalEntry> entry = EntryOf(line);
-  if (!entry) {
-    // The start of a record's line, cut short: harmless only where the pass stopped there.
-    const bool cut = !line.empty() &&
-                     (std::string_view("record ").starts_with(line) || line.starts_with("record "));
-    if (!cut) return Damaged();
-    cut_line_ = line_;
-    return true;
-  }
-  const std::size_t cost = JournalBounds::kEntryCost + entry->name.size();
+  if (line.kind != Kind::kRecord) return Damaged(line_);
+  const std::size_t cost = JournalBounds::kEntryCost + line.entry->name.size();
   if (held_ + cost > bounds_.most_held) {
     journal_.far_too_long = true;
     return false;
   }
-  const std::int64_t record = entry->record;
+  const std::int64_t record = line.entry->record;
   // The one look-up that finds a record named twice, which also files the entry.
-  if (!journal_.entries.try_emplace(record, std::move(*entry)).second) return Damaged();
+  if (!journal_.entries.try_emplace(record, std::move(*line.entry)).second) {
+    return Damaged(line_);
+  }
   held_ += cost;
   last_record_ = record;
-  last_record_line_ = line_;
   return true;
 }
 
@@ -279,13 +302,10 @@ ReadJournal JournalParser::Finish() {
     // never a whole header, and never after the end. A record's line cut short that has its
     // line end stands only just before a failing pass's end, or before a last line cut short
     // or left as zero bytes, which can only be that end.
-    const bool last_line_cut = !partial_.empty() || zero_line_ != 0;
-    if (line_ < 5 || (!partial_.empty() && ended_)) {
-      ++line_;
-      Damaged();
-    } else if (cut_line_ != 0 && !last_line_cut) {
-      line_ = cut_line_;
-      Damaged();
+    if (line_ < 5 || (!partial_.empty() && stage_ == Stage::kEnded)) {
+      Damaged(line_ + 1);
+    } else if (stage_ == Stage::kCut && partial_.empty()) {
+      Damaged(pending_line_);
     }
   }
   return std::move(journal_);

@@ -95,6 +95,10 @@ struct JournalBounds {
 /// line, or stands just before an `ended` line of a failing pass; anywhere else it is damage.
 /// So does a last line that holds zero bytes, all that a crash leaves of it on some file
 /// systems.
+///
+/// Its grammar: the header's five lines, at most a process line, then record lines, then at
+/// most a record's line cut short, then at most the `ended` line; or, in place of the last
+/// line, zero bytes.
 class JournalParser {
  public:
   explicit JournalParser(JournalBounds bounds = {}) : bounds_(bounds) {}
@@ -117,19 +121,28 @@ class JournalParser {
   int Lines() const { return line_; }
 
  private:
+  /// Where the journal stands after the header: among its records, just after a record's
+  /// line cut short or a line of zero bytes (harmless only at the end, see Finish), or after
+  /// its `ended` line, which nothing may follow.
+  enum class Stage { kRecords, kCut, kZeroes, kEnded };
+  /// What a line after the header is.
+  struct BodyLine;
+
+  static BodyLine Classified(std::string_view line);
   bool Line(std::string_view line);
-  bool Damaged();
+  bool HeaderLine(std::string_view line);
+  bool Follow(BodyLine line);
+  /// Marks line `line` as the first that does not read back; false.
+  bool Damaged(int line);
 
   JournalBounds bounds_;
   ReadJournal journal_;
   std::size_t held_ = 0;
   std::string partial_;  // a line's bytes before its line end
   int line_ = 0;         // the number of the last line taken
-  bool ended_ = false;
-  int cut_line_ = 0;   // a record's line cut short, not yet known to be harmless
-  int zero_line_ = 0;  // a line holding a zero byte, harmless only as the last
+  Stage stage_ = Stage::kRecords;
+  int pending_line_ = 0;  // in kCut and kZeroes: the line cut short or of zero bytes
   std::int64_t last_record_ = -1;
-  int last_record_line_ = 0;
 };
 
 /// The whole journal `text` read.
