@@ -486,3 +486,65 @@ TEST(ToldLinesTest, EveryEndingOfAJournaledPassTellsItsJournal) {
     EXPECT_EQ(board.UserFile(), before);
   }
 }
+
+// The time of the pass that kept `journal`, as its "started" line gives it.
+std::string StartedOf(const std::string& journal) {
+  const std::string text = testing_support::Text(testing_support::ReadBytes(journal));
+  const std::size_t at = text.find("\nstarted ");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + std::string("\nstarted ").size();
+  return text.substr(from, text.find('\n', from) - from);
+}
+
+constexpr char kNothingChanged[] = ": nothing was changed; give --journal a new name for this pass";
+
+// A journal that is there already is refused with 80 in the sysop's words: it is there, how
+// many records it holds and of which pass, that nothing was changed, and to give a new name.
+// On a terminal, where the arguments show the pass would come to it, before the screen is
+// taken: the told line is all the terminal receives. With the settings file the pass finds it
+// where it comes to make it, and tells the same below the report.
+TEST(ToldLinesTest, AJournalThereAlreadyIsRefusedInTheSysopsWords) {
+  Board board(testing_support::FlaggedBoard(12));
+  const std::string journal = board.File("pass.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  const auto kept = testing_support::ReadBytes(journal);
+  const auto after_pass = board.UserFile();
+  const std::string refusal = "talquil: " + journal + ": a journal is there already (4 records, " +
+                              "of the pass of " + StartedOf(journal) + ")" + kNothingChanged;
+
+  PtySession early({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
+  EXPECT_EQ(early.WaitExit().status, 80);
+  EXPECT_EQ(early.raw(), refusal + "\r\n");
+  EXPECT_TRUE(early.ModesAsAtStart());
+
+  board.WriteSettings(board.DataPath(), "Z", "500");
+  PtySession late({"--journal", journal}, board.path(), 200, 25);
+  EXPECT_EQ(late.WaitExit().status, 80);
+  EXPECT_EQ(testing_support::LastRowWith(late, "talquil: "), refusal) << late.Dump();
+  EXPECT_EQ(testing_support::ReadBytes(journal), kept);
+  EXPECT_EQ(board.UserFile(), after_pass);
+
+  // Headless alike, for what else can stand in the journal's place: the journal of a pass
+  // that matched nobody, which such a pass keeps; a file that is no journal; a folder.
+  const std::string nobody = board.File("nobody.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", nobody, board.DataPath(), "Q", "5"}, "/").status, 0);
+  const std::string notes = board.File("notes.txt");
+  testing_support::WriteBytes(notes, std::string("a sysop's notes\n"));
+  const std::string folder = board.File("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const struct Case {
+    std::string journal;
+    std::string told;
+  } cases[] = {
+      {nobody, "a journal is there already (0 records, of the pass of " + StartedOf(nobody) + ")"},
+      {notes, "a file of that name is there already, not a journal"},
+      {folder, "a folder of that name is there already"},
+  };
+  for (const Case& c : cases) {
+    const auto result = RunHeadless({"--journal", c.journal, board.DataPath(), "Z", "500"}, "/");
+    EXPECT_EQ(result.status, 80) << c.journal;
+    EXPECT_EQ(result.err, "talquil: " + c.journal + ": " + c.told + kNothingChanged + "\n");
+    EXPECT_EQ(result.out, "") << "refused before anything is touched, with no report";
+    EXPECT_EQ(board.UserFile(), after_pass) << c.journal;
+  }
+}

@@ -351,7 +351,9 @@ TEST(UndoTest, WhatIsRefusedBeforeAnyRecordIsTouched) {
   const auto exists =
       RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, board.path());
   EXPECT_EQ(exists.status, 80);
-  EXPECT_EQ(exists.err, "talquil: " + journal + ": File exists\n");
+  EXPECT_EQ(exists.err, "talquil: " + journal +
+                            ": a file of that name is there already, not a journal: nothing was "
+                            "changed; give --journal a new name for this pass\n");
   EXPECT_EQ(Text(ReadBytes(journal)), "a sysop's notes\n");
   EXPECT_EQ(board.UserFile(), board.Original());
 

@@ -27,6 +27,7 @@
 #include "host/paths.h"
 #include "host/process.h"
 #include "userfile/grant_points.h"
+#include "userfile/pass_rule.h"
 #include "userfile/preview.h"
 #include "userfile/undo.h"
 
@@ -119,6 +120,22 @@ std::string WhyTooFewArguments(std::size_t given) {
   return std::to_string(given) + (given == 1 ? " argument" : " arguments") + " given: " + give;
 }
 
+// Whether the pass that `line` asks for would come to make its journal, and a file of that
+// name is there already: its arguments name a user file there to be rewritten and points that
+// are a number. Such a pass is refused at once, before the screen is taken. Any other pass runs
+// its own course (the settings file, a wrong data path, the usage or not-a-number screen), and
+// the journal's making refuses it where it comes to that.
+bool JournalInTheWay(const CommandLine& line) {
+  if (line.asked != Asked::kPass || !line.journal) return false;
+  const std::vector<std::string>& arguments = line.arguments;
+  if (arguments.size() < 3 || arguments[0].empty() || arguments[2].empty()) return false;
+  const ParsedNumber number = ParseNumber(arguments[2]);
+  if (number.code != 0 || !FitsPoints(number.value)) return false;
+  const host::FileFacts users = host::InspectFile(userfile::UserFileName(arguments[0]));
+  if (!users.regular || !users.writable || users.marked_read_only) return false;
+  return host::InspectFile(*line.journal).exists;
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& all_arguments) {
@@ -137,6 +154,13 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
     case Asked::kUndo:
     case Asked::kPass:
       break;
+  }
+  if (JournalInTheWay(line)) {
+    // The shell's text stays, and so does the journal there: no screen, no file touched.
+    host::WriteStandardError(console::ToldLine(console::Escaped(*line.journal) + ": " +
+                                               userfile::JournalThereAlready(*line.journal)) +
+                             std::string(host::kPlainLineEnd));
+    return host::kFileExists;
   }
   const std::vector<std::string>& arguments = line.arguments;
   // A preview and an undo write plain lines only: they take no screen.

@@ -2,9 +2,11 @@
 
 #include "userfile/grant_points.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +150,11 @@ void PointsGrant::Opened(const std::string& name, const host::FileFacts& opened)
   header.process = host::ProcessNumber();
   header.machine = host::MachineName();
   if (const host::IoResult begun = journal_.Begin(journal_name_, header, opened); !begun.ok()) {
+    // Said in the sysop's words, not the system's "File exists".
+    if (begun == host::kFileExists) {
+      ending::CheckIo(begun, ending::Unit::kGrantPoints, journal_name_,
+                      JournalThereAlready(journal_name_));
+    }
     JournalFailed(begun, "no record was touched");
   }
 }
@@ -220,6 +227,33 @@ std::string PointsGrant::JournalNote() const {
   note.append(journal_name_.starts_with('-') ? "; talquil --undo=" : "; talquil --undo ");
   note.append(Pasteable(journal_name_)).append(" takes the pass back");
   return note;
+}
+
+std::string JournalThereAlready(const std::string& journal_name) {
+  constexpr char kAfter[] = ": nothing was changed; give --journal a new name for this pass";
+  const host::FileFacts facts = host::InspectFile(journal_name);
+  if (facts.directory) return std::string("a folder of that name is there already") + kAfter;
+  // A file of data alone is read: a pipe or a device could hold the pass up for ever.
+  host::HostFile file;
+  std::optional<ReadJournal> journal;
+  if (facts.regular && file.Open(journal_name, host::FileAccess::kRead).ok() && !file.IsDevice()) {
+    JournalParser parser;
+    std::array<std::uint8_t, std::size_t{64} * 1024> block{};
+    for (std::size_t got = 0; file.Read(block, got).ok() && got > 0;) {
+      if (!parser.Feed({reinterpret_cast<const char*>(block.data()), got})) break;
+    }
+    journal = parser.Finish();
+    (void)file.Close();
+  }
+  if (!journal) return std::string("a file of that name is there already") + kAfter;
+  if (journal->damaged_line != 0 || journal->far_too_long) {
+    return std::string("a file of that name is there already, not a journal") + kAfter;
+  }
+  const std::size_t records = journal->entries.size();
+  std::string what = "a journal is there already (";
+  what.append(std::to_string(records)).append(records == 1 ? " record" : " records");
+  what.append(", of the pass of ").append(console::Escaped(journal->header.started)).append(")");
+  return what.append(kAfter);
 }
 
 int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,

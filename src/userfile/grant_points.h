@@ -67,6 +67,12 @@ class PointsGrant final : public RecordStep {
   std::string journal_name_;
 };
 
+/// What to tell of the journal `journal_name`, which is there already, after its name: that it
+/// is there, with how many records it holds and the time of its pass where it is a journal
+/// this program reads back, that nothing was changed, and to give the journal a new name.
+/// Reads only a file of data, and no more of it than a journal's reader holds.
+std::string JournalThereAlready(const std::string& journal_name);
+
 /// Walks the user file `data_path` + "user.lst", kept in `file`, and returns the exit status
 /// after the last record, 0. A failed file or console operation ends the program with the
 /// run-time error report, and a break ends it as a break does. With a `journal_name`, the
