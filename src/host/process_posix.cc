@@ -178,7 +178,7 @@ void EndProcess(int status) {
     sigemptyset(&pipe_only);
     sigaddset(&pipe_only, SIGPIPE);
     sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
-    raise(SIGPIPE);
+    (void)raise(SIGPIPE);
   }
   _exit(status);
 }
