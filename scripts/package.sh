@@ -24,6 +24,7 @@ done
 bash scripts/need_packages.sh "${packages[@]}"
 
 # The native build first: its sample tool makes the expected file for every package's pass.
+# shellcheck disable=SC2086  # extra CMake arguments, word by word
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release ${TALLYQUILL_CMAKE_ARGS:-} >/dev/null
 cmake --build build/release -j "$(nproc)" --target talquil talquil_sample compressed_docs
 

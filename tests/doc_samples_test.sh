@@ -36,6 +36,7 @@ make_board() {
   "$sample_tool" "$1" 13 >/dev/null
 }
 put_bytes() {  # FILE OFFSET BYTES-AS-PRINTF-ESCAPES
+  # shellcheck disable=SC2059  # the bytes are given as printf's escapes
   printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
 set_balance() {  # FILE RECORD BALANCE (0 to 32767)

@@ -10,9 +10,14 @@ width=80
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# The page's text as plain lines: bold and underline taken out, tabs made blanks.
-render_mandoc() { mandoc -T utf8 -O width="$2" "$1" | col -bx; }
-render_groff() { MANWIDTH=$2 MAN_KEEP_FORMATTING=0 man -l "$1" 2>/dev/null | col -bx; }
+# render RENDERER PAGE WIDTH: the page's text as plain lines, bold and underline taken out,
+# tabs made blanks.
+render() {
+  case $1 in
+    mandoc) mandoc -T utf8 -O width="$3" "$2" | col -bx ;;
+    groff) MANWIDTH=$3 MAN_KEEP_FORMATTING=0 man -l "$2" 2>/dev/null | col -bx ;;
+  esac
+}
 
 # The example lines of MANUAL, as mdoc source: each .Dl line, and each literal display whole.
 examples_of() {
@@ -42,10 +47,10 @@ for manual in "$@"; do
       echo "$manual: man is not installed here; only mandoc's rendering is checked"
       continue
     fi
-    "render_$renderer" "$scratch/examples.1" 1000 |
+    render "$renderer" "$scratch/examples.1" 1000 |
       sed -n '/^DESCRIPTION/,$p' | sed '1d; s/^ *//; s/ *$//' | grep -v '^$' |
       grep -vF 'January 1, 2027' >"$scratch/wanted" || true
-    "render_$renderer" "$manual" "$width" >"$scratch/page"
+    render "$renderer" "$manual" "$width" >"$scratch/page"
     # The lines of the page that fit, without their indent.
     LC_ALL=C.UTF-8 awk -v w="$width" 'length($0) <= w { sub(/^ +/, ""); sub(/ +$/, ""); print }' \
       "$scratch/page" >"$scratch/fitting"
