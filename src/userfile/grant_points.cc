@@ -233,10 +233,12 @@ std::string JournalThereAlready(const std::string& journal_name) {
   constexpr char kAfter[] = ": nothing was changed; give --journal a new name for this pass";
   const host::FileFacts facts = host::InspectFile(journal_name);
   if (facts.directory) return std::string("a folder of that name is there already") + kAfter;
-  // A file of data alone is read: a pipe or a device could hold the pass up for ever.
+  // A file of data alone is read, as the open file is, not its name: a pipe or a device could
+  // hold the pass up for ever.
   host::HostFile file;
   std::optional<ReadJournal> journal;
-  if (facts.regular && file.Open(journal_name, host::FileAccess::kRead).ok() && !file.IsDevice()) {
+  if (facts.regular && file.Open(journal_name, host::FileAccess::kRead).ok() &&
+      file.Facts().regular) {
     JournalParser parser;
     std::array<std::uint8_t, std::size_t{64} * 1024> block{};
     for (std::size_t got = 0; file.Read(block, got).ok() && got > 0;) {
