@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/key_reader.h"
+#include "console/terminal.h"
 #include "host/process.h"
 
 namespace console {
@@ -142,6 +147,247 @@ TEST(KeyReaderTest, TheByteThatBreaksACharacterIsKept) {
       {"a whole character", "\xc3\xa9", {"key 130"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadAll(c.bytes), c.reads) << c.what;
+}
+
+// Bytes as a terminal sends them over time: each piece at its time, in milliseconds.
+struct Piece {
+  int at_ms;
+  std::string bytes;
+};
+
+// What a KeyReader made of them: the keys in order, the answers it handed on, and how the
+// reading ended (the input ended, or a break).
+struct Heard {
+  std::vector<Key> keys;
+  std::vector<std::string> answers;  // "background COLOUR" or "attributes"
+  std::string end;                   // "ended", "broken", or "dropped" for a character cut short
+};
+
+// Reads `pieces` through a KeyReader whose waits run on a clock of the test's own, as the real
+// waits run on the system's: a wait for a byte that comes later than it lasts times out, and
+// the clock moves on by the wait. After the last piece the input ends, or a break comes.
+Heard ReadTimed(const std::vector<Piece>& pieces, bool awaiting_answers = true,
+                Charset charset = Charset::kUtf8, bool then_break = false) {
+  KeyReader reader(charset);
+  if (awaiting_answers) reader.AwaitAnswers();
+  int now_ms = 0;
+  std::size_t piece = 0;
+  std::size_t at = 0;
+  const auto next = [&](int timeout_ms) -> int {
+    if (piece < pieces.size() && at == pieces[piece].bytes.size()) {
+      ++piece;
+      at = 0;
+    }
+    if (piece == pieces.size()) return then_break ? host::kByteBroken : host::kByteEnded;
+    if (at == 0) {
+      const int arrives = pieces[piece].at_ms;
+      if (timeout_ms >= 0 && arrives > now_ms + timeout_ms) {
+        now_ms += timeout_ms;
+        return host::kByteTimedOut;
+      }
+      now_ms = std::max(now_ms, arrives);
+    }
+    return static_cast<unsigned char>(pieces[piece].bytes[at++]);
+  };
+  Heard heard;
+  for (;;) {
+    const KeyRead read = reader.Read(-1, next);
+    if (read.status == KeyStatus::kKey) {
+      heard.keys.push_back(read.key);
+    } else if (read.status == KeyStatus::kInterrupted) {
+      const std::optional<TerminalAnswer> answer = reader.TakeAnswer();
+      if (!answer) {
+        heard.answers.push_back("an interruption without an answer");
+      } else if (answer->kind == TerminalAnswer::Kind::kBackground) {
+        heard.answers.push_back("background " + answer->colour);
+      } else {
+        heard.answers.push_back("attributes");
+      }
+    } else {
+      heard.end = read.status == KeyStatus::kEnded    ? "ended"
+                  : read.status == KeyStatus::kBroken ? "broken"
+                                                      : "dropped";
+      if (read.status != KeyStatus::kDropped) return heard;
+    }
+  }
+}
+
+// Each byte of `bytes` a piece of its own, `gap_ms` apart from `from_ms` on.
+std::vector<Piece> OneByOne(const std::string& bytes, int from_ms, int gap_ms) {
+  std::vector<Piece> pieces;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    pieces.push_back({from_ms + static_cast<int>(i) * gap_ms, bytes.substr(i, 1)});
+  }
+  return pieces;
+}
+
+std::vector<Piece> Then(std::vector<Piece> pieces, const std::vector<Piece>& more) {
+  pieces.insert(pieces.end(), more.begin(), more.end());
+  return pieces;
+}
+
+// The terminal's string controls and its device attributes, in each character set where it
+// may send them, and what each hands on.
+struct Control {
+  const char* what;
+  Charset charset;
+  std::string start;  // the introducer and the text, up to the end
+  std::string end;
+  std::vector<std::string> answers;
+};
+
+std::vector<Control> Controls() {
+  const std::string white = "11;rgb:ffff/ffff/ffff";
+  const std::vector<std::string> background = {"background rgb:ffff/ffff/ffff"};
+  const std::vector<std::string> attributes = {"attributes"};
+  const Charset utf8 = Charset::kUtf8;
+  const Charset latin1 = Charset::kLatin1;
+  return {
+      {"OSC 11 to ST", utf8, "\x1b]" + white, "\x1b\\", background},
+      {"OSC 11 to BEL",
+       utf8,
+       "\x1b]11;rgb:0000/0000/0000",
+       "\a",
+       {"background rgb:0000/0000/0000"}},
+      {"OSC 10 to BEL", utf8, "\x1b]10;rgb:ffff/ffff/ffff", "\a", {}},
+      {"DCS to ST", utf8, "\x1bP1$r0m", "\x1b\\", {}},
+      {"DCS to BEL", utf8, "\x1bP>|xterm(390)", "\a", {}},
+      {"APC to ST", utf8, "\x1b_Gi=31;OK", "\x1b\\", {}},
+      {"PM to ST", utf8, "\x1b^a private message", "\x1b\\", {}},
+      {"SOS to BEL", utf8, "\x1bXa string", "\a", {}},
+      {"device attributes", utf8, "\x1b[?62;22", "c", attributes},
+      {"OSC 11 in UTF-8's C1 form", utf8, "\xc2\x9d" + white, "\xc2\x9c", background},
+      {"DCS in UTF-8's C1 form",
+       utf8,
+       "\xc2\x90"
+       "1$r0m",
+       "\xc2\x9c",
+       {}},
+      {"SOS in UTF-8's C1 form, ended by ST",
+       utf8,
+       "\xc2\x98"
+       "text",
+       "\x1b\\",
+       {}},
+      {"device attributes after UTF-8's C1 CSI", utf8, "\xc2\x9b?62;22", "c", attributes},
+      {"OSC 11 in Latin-1's C1 form", latin1, "\x9d" + white, "\x9c", background},
+      {"APC in Latin-1's C1 form", latin1, "\x9fGi=1;OK", "\x9c", {}},
+      {"PM in Latin-1's C1 form, ended by BEL", latin1, "\x9etext", "\a", {}},
+      {"device attributes after Latin-1's C1 CSI", latin1, "\x9b?62;22", "c", attributes},
+      {"OSC 11 to ST in Latin-1", latin1, "\x1b]" + white, "\x1b\\", background},
+  };
+}
+
+// However it comes, whole or one byte at a time over a slow link, between typed keys or cut
+// short, an answer of the terminal is never a key, and the keys typed around it come out in
+// order.
+TEST(KeyReaderTest, TheTerminalsAnswersAreNeverKeys) {
+  const std::string over_4_kib(5000, '1');
+  for (const Control& c : Controls()) {
+    const std::string whole = c.start + c.end;
+    const std::vector<Key> around = {'a', 'b'};
+    struct Way {
+      const char* how;
+      std::vector<Piece> pieces;
+      std::vector<Key> keys;
+      std::vector<std::string> answers;
+      std::string end = "ended";
+      bool then_break = false;
+    } ways[] = {
+        {"whole", {{0, whole}}, {}, c.answers},
+        {"one byte every 60 ms", OneByOne(whole, 0, 60), {}, c.answers},
+        {"between two typed keys", {{0, "a"}, {200, whole}, {400, "b"}}, around, c.answers},
+        {"right between two typed keys", {{0, "a" + whole + "b"}}, around, c.answers},
+        {"one byte every 60 ms between two typed keys",
+         Then(Then({{0, "a"}}, OneByOne(whole, 100, 60)), {{2000, "b"}}), around, c.answers},
+        {"cut short by the end of input", {{0, "a"}, {100, c.start}}, {'a'}, {}},
+        {"cut short by a break", {{0, "a"}, {100, c.start}}, {'a'}, {}, "broken", true},
+        {"over 4 KiB",
+         {{0, "a"}, {100, c.start + over_4_kib + c.end}, {200, "b"}},
+         around,
+         // Of an answer that long only the device attributes are still told.
+         c.answers == std::vector<std::string>{"attributes"} ? c.answers
+                                                             : std::vector<std::string>{}},
+        {"never ended, typed at after a while",
+         {{0, "a"}, {100, c.start + over_4_kib}, {2500, "b"}},
+         around,
+         {}},
+    };
+    for (const Way& w : ways) {
+      const Heard heard = ReadTimed(w.pieces, true, c.charset, w.then_break);
+      EXPECT_EQ(heard.keys, w.keys) << c.what << ", " << w.how;
+      EXPECT_EQ(heard.answers, w.answers) << c.what << ", " << w.how;
+      EXPECT_EQ(heard.end, w.end) << c.what << ", " << w.how;
+    }
+  }
+}
+
+// Keys typed before, between and after the answers stay keys, in order; so does an Escape key
+// that an answer follows at once, and a sequence an answer cuts short is dropped.
+TEST(KeyReaderTest, KeysAroundTheAnswersStayKeysInOrder) {
+  const std::string colour = "\x1b]11;rgb:ffff/ffff/ffff\a";
+  const std::string attributes = "\x1b[?62;22c";
+  const std::vector<std::string> both = {"background rgb:ffff/ffff/ffff", "attributes"};
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<Key> keys;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"before, between and after",
+       {{0, "ab" + colour + "\r" + attributes + "q"}},
+       {'a', 'b', 13, 'q'},
+       both},
+      {"an Escape key, then the answers", {{0, "\x1b" + colour + attributes}}, {27}, both},
+      {"an Escape key, the answers 300 ms later",
+       {{0, "x\x1b"}, {300, colour + attributes}},
+       {'x', 27},
+       both},
+      {"a cursor key cut short by the answers",
+       {{0, "\x1b[1" + colour + attributes + "z"}},
+       {'z'},
+       both},
+      {"an OSC cut short by the attributes",
+       {{0, "\x1b]11;rgb:ff" + attributes + "z"}},
+       {'z'},
+       {"attributes"}},
+      {"an OSC cancelled", {{0, "\x1b]11;rgb:ffff/ffff/ffff\x18z"}}, {'z'}, {}},
+      {"typed keys while the answers trickle in",
+       Then(Then({{0, "C:"}}, OneByOne(colour, 100, 60)), {{2000, "\\X\r"}}),
+       {'C', ':', '\\', 'X', 13},
+       {"background rgb:ffff/ffff/ffff"}},
+  };
+  for (const Case& c : cases) {
+    const Heard heard = ReadTimed(c.pieces);
+    EXPECT_EQ(heard.keys, c.keys) << c.what;
+    EXPECT_EQ(heard.answers, c.answers) << c.what;
+  }
+}
+
+// Once the answers are in, nothing more is owed: an Escape acts at once again, and an Alt
+// chord that looks like the start of a string control (Alt-X sends ESC X) swallows none of
+// the typing after it. Until then a started sequence waits long, for a slow link's pieces.
+TEST(KeyReaderTest, OnceTheAnswersAreInAnEscapeActsAtOnceAgain) {
+  KeyDecoder d;
+  d.AwaitAnswers();
+  d.Feed(0x1B);
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs) << "it may begin an answer";
+  EXPECT_EQ(d.TimedOut(), kKeyEscape);
+  for (const char b : std::string("\x1b[?62;22c")) d.Feed(static_cast<std::uint8_t>(b));
+  EXPECT_FALSE(d.AwaitingAnswers());
+  d.Feed(0x1B);
+  EXPECT_EQ(d.WaitMs(), KeyDecoder::kEscapeWaitMs);
+  const std::vector<Key> typed = {'C', ':'};
+  for (const char* chord : {"\x1bX", "\x1bP", "\x1b_", "\x1b^", "\x1b]"}) {
+    const Heard heard = ReadTimed({{0, chord}, {150, "C"}, {300, ":"}}, false);
+    EXPECT_EQ(heard.keys, typed) << "Alt chord " << chord + 1;
+  }
+  // In the ASCII of LANG=C the bytes above 127 are typed characters it cannot hold, no C1.
+  const Heard ascii = ReadTimed({{0,
+                                  "\x9d"
+                                  "a"}},
+                                false, Charset::kAscii);
+  EXPECT_EQ(ascii.keys, std::vector<Key>{'a'});
 }
 
 }  // namespace

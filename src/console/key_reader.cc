@@ -12,13 +12,23 @@
 
 namespace console {
 
+void KeyReader::KeepFrom(std::optional<Key> key) {
+  if (keys_.TakeDropped() && ahead_.size() < kKeptLimit) ahead_.push_back({KeyStatus::kDropped});
+  if (key && ahead_.size() < kKeptLimit) ahead_.push_back({KeyStatus::kKey, *key});
+}
+
+std::optional<TerminalAnswer> KeyReader::Hear(std::uint8_t b) {
+  KeepFrom(keys_.Feed(b));
+  return keys_.TakeAnswer();
+}
+
 KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte) {
-  if (held_) {
-    const Key key = *held_;
-    held_.reset();
-    return {KeyStatus::kKey, key};
-  }
   for (;;) {
+    if (!ahead_.empty()) {
+      const KeyRead read = ahead_.front();
+      ahead_.pop_front();
+      return read;
+    }
     const int got = read_byte(keys_.Pending() ? keys_.WaitMs() : timeout_ms);
     std::optional<Key> key;
     switch (got) {
@@ -27,7 +37,7 @@ KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte
       case host::kByteBroken:
         return {KeyStatus::kBroken};
       case host::kByteEnded:
-        // A character cut short by the end counts as dropped.
+        // A character cut short by the end counts as dropped; an answer cut short is dropped.
         keys_.TimedOut();
         return {keys_.TakeDropped() ? KeyStatus::kDropped : KeyStatus::kEnded};
       case host::kByteTimedOut:
@@ -37,11 +47,9 @@ KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte
       default:
         key = keys_.Feed(static_cast<std::uint8_t>(got));
     }
-    if (keys_.TakeDropped()) {
-      held_ = key;
-      return {KeyStatus::kDropped};
-    }
-    if (key) return {KeyStatus::kKey, *key};
+    KeepFrom(key);
+    answer_ = keys_.TakeAnswer();
+    if (answer_) return {KeyStatus::kInterrupted};
   }
 }
 

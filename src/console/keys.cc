@@ -1,4 +1,5 @@
-// Typed bytes to keys: the escape sequences, UTF-8 and the rule of each character set.
+// Typed bytes to keys: the escape sequences, the terminal's answers, UTF-8 and the rule of each
+// character set.
 
 #include "console/keys.h"
 
@@ -17,16 +18,60 @@ std::optional<Key> HeldOrDropped(char32_t cp, bool& dropped) {
   return b;
 }
 
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kCan = 0x18;
+constexpr std::uint8_t kSub = 0x1A;
+// The C1 controls that matter here, and the UTF-8 lead byte of every C1 character.
+constexpr char32_t kSs3 = 0x8F;
+constexpr char32_t kDcs = 0x90;
+constexpr char32_t kSos = 0x98;
+constexpr char32_t kCsi = 0x9B;
+constexpr char32_t kSt = 0x9C;
+constexpr char32_t kOsc = 0x9D;
+constexpr char32_t kPm = 0x9E;
+constexpr char32_t kApc = 0x9F;
+constexpr std::uint8_t kC1Lead = 0xC2;
+
 }  // namespace
+
+int KeyDecoder::WaitMs() const {
+  if (awaiting_answers_) return kSequenceRestWaitMs;
+  switch (state_) {
+    case State::kEscape:
+      return kEscapeWaitMs;
+    case State::kUtf8:
+      return kCharacterWaitMs;
+    case State::kString:
+    case State::kStringEscape:
+      return kStringWaitMs;
+    default:
+      return kSequenceRestWaitMs;
+  }
+}
 
 std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   const bool after_cr = after_cr_;
   after_cr_ = false;
   switch (state_) {
     case State::kEscape:
+      // Escape, then another sequence at once (an answer right after the key): the first was
+      // the key.
+      if (b == kEsc) return kKeyEscape;
+      InSequence(b);
+      return std::nullopt;
     case State::kCsi:
     case State::kSs3:
-      InSequence(b);
+      // An Escape cuts a sequence short and begins the next, as a terminal reads it.
+      if (b == kEsc) {
+        state_ = State::kEscape;
+      } else {
+        InSequence(b);
+      }
+      return std::nullopt;
+    case State::kString:
+    case State::kStringEscape:
+      InString(b);
       return std::nullopt;
     case State::kUtf8: {
       std::optional<Key> key;
@@ -42,14 +87,148 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
 void KeyDecoder::InSequence(std::uint8_t b) {
   switch (state_) {
     case State::kEscape:
-      // ESC [ and ESC O start the sequences of cursor, function and editing keys; ESC with
-      // any other byte is an Alt chord. All of them are ignored whole.
-      state_ = b == '[' ? State::kCsi : b == 'O' ? State::kSs3 : State::kGround;
+      // ESC [ and ESC O start the sequences of cursor, function and editing keys, and the
+      // terminal's answers; ESC ], P, _, ^ and X its string controls. ESC with any other byte
+      // is an Alt chord. All of them are ignored whole.
+      switch (b) {
+        case '[':
+          C1Control(kCsi);
+          break;
+        case 'O':
+          C1Control(kSs3);
+          break;
+        case ']':
+          C1Control(kOsc);
+          break;
+        case 'P':
+          C1Control(kDcs);
+          break;
+        case '_':
+          C1Control(kApc);
+          break;
+        case '^':
+          C1Control(kPm);
+          break;
+        case 'X':
+          C1Control(kSos);
+          break;
+        default:
+          state_ = State::kGround;
+      }
       break;
     case State::kCsi:
-      if (b >= 0x40 && b <= 0x7E) state_ = State::kGround;
+      if (csi_first_) {
+        csi_first_ = false;
+        csi_private_ = b == '?';
+      }
+      if (b >= 0x40 && b <= 0x7E) EndCsi(b);
       break;
     default:
+      state_ = State::kGround;
+  }
+}
+
+void KeyDecoder::EndCsi(std::uint8_t final_byte) {
+  state_ = State::kGround;
+  if (csi_private_ && final_byte == 'c') {
+    // The device attributes: the last of the answers to a question.
+    awaiting_answers_ = false;
+    answer_ = TerminalAnswer{TerminalAnswer::Kind::kAttributes, {}};
+  }
+}
+
+void KeyDecoder::InString(std::uint8_t b) {
+  if (state_ == State::kStringEscape) {
+    if (b == '\\') {
+      EndString();
+      return;
+    }
+    // Another sequence begins: the string is cut short, and dropped.
+    string_.clear();
+    state_ = State::kEscape;
+    InSequence(b);
+    return;
+  }
+  if (string_c2_) {
+    string_c2_ = false;
+    if (b == kSt) {
+      EndString();
+      return;
+    }
+    Keep(kC1Lead);
+  }
+  switch (b) {
+    case kBel:
+      EndString();
+      return;
+    case kEsc:
+      state_ = State::kStringEscape;
+      return;
+    case kCan:
+    case kSub:
+      // Cancelled, as a terminal cancels a string it reads.
+      string_.clear();
+      state_ = State::kGround;
+      return;
+    default:
+      break;
+  }
+  if (charset_ == Charset::kLatin1 && b == kSt) {
+    EndString();
+  } else if (charset_ == Charset::kUtf8 && b == kC1Lead) {
+    string_c2_ = true;
+  } else {
+    Keep(b);
+  }
+}
+
+void KeyDecoder::Keep(std::uint8_t b) {
+  // Only an OSC's text can be an answer that is handed on; of the others nothing is kept.
+  if (!string_osc_) return;
+  if (string_.size() < kStringLimit) {
+    string_ += static_cast<char>(b);
+  } else {
+    string_overlong_ = true;
+  }
+}
+
+void KeyDecoder::StartString(bool osc) {
+  state_ = State::kString;
+  string_osc_ = osc;
+  string_overlong_ = false;
+  string_c2_ = false;
+  string_.clear();
+}
+
+void KeyDecoder::EndString() {
+  state_ = State::kGround;
+  if (string_osc_ && !string_overlong_ && string_.starts_with("11;")) {
+    answer_ = TerminalAnswer{TerminalAnswer::Kind::kBackground, string_.substr(3)};
+  }
+  string_.clear();
+}
+
+void KeyDecoder::C1Control(char32_t c) {
+  switch (c) {
+    case kCsi:
+      state_ = State::kCsi;
+      csi_first_ = true;
+      csi_private_ = false;
+      break;
+    case kSs3:
+      state_ = State::kSs3;
+      break;
+    case kOsc:
+      StartString(true);
+      break;
+    case kDcs:
+    case kSos:
+    case kPm:
+    case kApc:
+      StartString(false);
+      break;
+    default:
+      // The other C1 controls are no keys.
       state_ = State::kGround;
   }
 }
@@ -64,12 +243,17 @@ bool KeyDecoder::InCharacter(std::uint8_t b, std::optional<Key>& key) {
   code_point_ = (code_point_ << 6) | (b & 0x3F);
   if (--continuation_left_ > 0) return true;
   state_ = State::kGround;
+  if (code_point_ >= 0x80 && code_point_ < 0xA0) {
+    // A C1 control as UTF-8 sends it.
+    C1Control(code_point_);
+    return true;
+  }
   key = HeldOrDropped(code_point_, dropped_);
   return true;
 }
 
 std::optional<Key> KeyDecoder::Starting(std::uint8_t b, bool after_cr) {
-  if (b == 0x1B) {
+  if (b == kEsc) {
     state_ = State::kEscape;
     return std::nullopt;
   }
@@ -90,7 +274,10 @@ std::optional<Key> KeyDecoder::Starting(std::uint8_t b, bool after_cr) {
 std::optional<Key> KeyDecoder::BeyondAscii(std::uint8_t b) {
   if (charset_ == Charset::kLatin1) {
     // Latin-1 numbers its letters as Unicode does; its C1 controls are no keys.
-    if (b < 0xA0) return std::nullopt;
+    if (b < 0xA0) {
+      C1Control(b);
+      return std::nullopt;
+    }
     return HeldOrDropped(b, dropped_);
   }
   if (charset_ == Charset::kAscii) {
@@ -117,6 +304,8 @@ std::optional<Key> KeyDecoder::BeyondAscii(std::uint8_t b) {
 std::optional<Key> KeyDecoder::TimedOut() {
   const State was = state_;
   state_ = State::kGround;
+  string_c2_ = false;
+  string_.clear();
   if (was == State::kEscape) return kKeyEscape;
   if (was == State::kUtf8) dropped_ = true;  // a character cut short
   return std::nullopt;
