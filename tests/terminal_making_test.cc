@@ -1,6 +1,7 @@
 // The POSIX terminal given back however its making ends: it takes raw mode, then asks the
 // terminal the colour of its background, and an allocation that fails meanwhile must not
-// leave a sysop's terminal raw. Every allocation of the making is made to fail in turn, in a
+// leave a sysop's terminal raw (a making that allocates nothing once raw mode is taken has
+// nothing to fail there). Every allocation of the making is made to fail in turn, in a
 // child whose controlling terminal is a pseudo-terminal's. A program of its own, as it
 // replaces the allocator.
 
@@ -25,8 +26,16 @@ namespace {
 
 // How many allocations go well before one fails; negative while none is to fail.
 long g_allocations_before_failure = -1;
+// The terminal being made, while it is, and how many allocations came while it was raw.
+int g_watched_terminal = -1;
+long g_allocations_while_raw = 0;
 
 void* Allocate(std::size_t size) {
+  termios modes{};
+  if (g_watched_terminal >= 0 && tcgetattr(g_watched_terminal, &modes) == 0 &&
+      (modes.c_lflag & ICANON) == 0) {
+    ++g_allocations_while_raw;
+  }
   if (g_allocations_before_failure == 0) {
     g_allocations_before_failure = -1;
     throw std::bad_alloc();
@@ -79,8 +88,15 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
 
 namespace {
 
-// What became of one making, as the child's exit status says it.
-enum Made { kMade = 0, kFailedGivenBack = 1, kFailedLeftRaw = 2, kNoTerminal = 3 };
+// What became of one making, as the child's exit status says it: made, with or without an
+// allocation once raw mode was taken, or failed.
+enum Made {
+  kMade = 0,
+  kFailedGivenBack = 1,
+  kFailedLeftRaw = 2,
+  kNoTerminal = 3,
+  kMadeAllocatingWhileRaw = 4
+};
 
 // In the child: the pseudo-terminal `slave` made the controlling terminal, then the system's
 // terminal made on it with allocation `n` (counted from 0) failing.
@@ -90,12 +106,16 @@ int MakeOnItsOwnTerminal(const std::string& slave, long n) {
   termios before{};
   if (fd < 0 || tcgetattr(fd, &before) != 0) return kNoTerminal;
   g_allocations_before_failure = n;
+  g_watched_terminal = fd;
   try {
     const std::unique_ptr<console::Terminal> terminal = console::OpenSystemTerminal();
     g_allocations_before_failure = -1;
-    return terminal ? kMade : kNoTerminal;
+    g_watched_terminal = -1;
+    if (!terminal) return kNoTerminal;
+    return g_allocations_while_raw > 0 ? kMadeAllocatingWhileRaw : kMade;
   } catch (const std::bad_alloc&) {
     g_allocations_before_failure = -1;
+    g_watched_terminal = -1;
   }
   termios after{};
   if (tcgetattr(fd, &after) != 0) return kNoTerminal;
@@ -141,15 +161,23 @@ Making MakeWithFailure(long n) {
 
 TEST(TerminalMakingTest, AnAllocationThatFailsAfterRawModeGivesTheTerminalBack) {
   int failed_after_raw_mode = 0;
+  bool allocates_while_raw = false;
   for (long n = 0;; ++n) {
     const Making making = MakeWithFailure(n);
     ASSERT_NE(making.made, kNoTerminal) << "allocation " << n << ": no terminal to make";
     ASSERT_NE(making.made, -1) << "allocation " << n << ": the child did not end";
     EXPECT_NE(making.made, kFailedLeftRaw) << "allocation " << n << " left the terminal raw";
-    if (making.made == kMade) break;
+    if (making.made == kMade || making.made == kMadeAllocatingWhileRaw) {
+      EXPECT_TRUE(making.asked) << "the whole making asks the terminal its background";
+      allocates_while_raw = making.made == kMadeAllocatingWhileRaw;
+      break;
+    }
     if (making.asked) ++failed_after_raw_mode;
   }
-  EXPECT_GT(failed_after_raw_mode, 0) << "no allocation failed once raw mode was taken";
+  // Where the making allocates once raw mode is taken, each such allocation was made to fail.
+  if (allocates_while_raw) {
+    EXPECT_GT(failed_after_raw_mode, 0) << "no allocation failed once raw mode was taken";
+  }
 }
 
 }  // namespace
