@@ -1,16 +1,21 @@
 // A screen readable on a light terminal: the program asks the terminal its background, and on
 // a light one draws its screen on the PC's black, as the board's own screen shows it. A dark
 // terminal, one that does not answer and one that answers nothing at all get the screen of
-// old, byte for byte; an answer is never taken for typed keys, and a break while waiting for
-// it ends the run as a break does.
+// old, byte for byte; an answer is never taken for typed keys, whenever it comes; where the
+// environment says what the background is, nothing is asked.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/board.h"
+#include "support/emulator.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"
@@ -99,15 +104,138 @@ TEST(LightTerminalTest, KeysTypedWhileTheQuestionWaitsAreKept) {
             testing_support::SettingsFileText("C:\\QRX\\DATA\\", "Z", "32000"));
 }
 
-// A break while the program waits for a terminal that answers nothing ends the run with 255,
-// the terminal's modes given back.
-TEST(LightTerminalTest, ABreakWhileWaitingForTheAnswerEndsTheRun) {
-  TempDir dir;
-  PtySession s({}, dir.path(), Answering("", true));
-  s.ReadFor(100);
-  s.Signal(SIGTERM);
-  EXPECT_EQ(s.WaitExit(3000).status, 255);
+// While a terminal that answers nothing still owes its answers, the pass listens for them in
+// its pauses, and a break there ends the run with 255; at the end the program waits for them
+// until the question's deadline, and a break cuts that wait short, the run's own status kept.
+// Either way the terminal's modes are given back.
+TEST(LightTerminalTest, ABreakWhileListeningForTheAnswersEndsTheRun) {
+  const std::vector<testing_support::FixtureUser> users(300, {"A user", 5, {{26, 1}}});
+  struct Case {
+    const char* what;
+    bool pass;
+    int status;
+  } cases[] = {
+      {"during a pass", true, 255},
+      {"at the end of the usage screen", false, 0},
+  };
+  for (const Case& c : cases) {
+    testing_support::Board board(users);
+    std::vector<std::string> args;
+    if (c.pass) args = {board.DataPath(), "Z", "7"};
+    PtySession s(args, board.path(), Answering("", true));
+    s.ReadFor(100);
+    s.Signal(SIGTERM);
+    EXPECT_EQ(s.WaitExit(3000).status, c.status) << c.what;
+    EXPECT_TRUE(s.ModesAsAtStart()) << c.what;
+  }
+}
+
+// Whenever the answers come, they are never typed: a configuration mode whose terminal answers
+// late (while the first answer is typed, at a later prompt, or both) writes exactly what was
+// typed, and the screen, drawn at once on the terminal's own background, is drawn again on the
+// PC's black from the first answer on.
+TEST(LightTerminalTest, LateAnswersAreNeverTypedAndDrawTheScreenOnBlack) {
+  using std::chrono::milliseconds;
+  using testing_support::kFlagPrompt;
+  using testing_support::kPathPrompt;
+  using testing_support::kPointsPrompt;
+  using testing_support::Trimmed;
+  struct Case {
+    const char* what;
+    std::vector<int> after_ms;
+  } cases[] = {
+      {"800 ms after the question", {800}},
+      {"3 s after the question", {3000}},
+      {"800 ms and again 3 s after", {800, 3000}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    StartOptions options = Answering("rgb:ffff/ffff/ffff");
+    options.answer_after_ms = c.after_ms;
+    // The question goes out as the program starts.
+    const auto asked = std::chrono::steady_clock::now();
+    const auto read_until = [&asked](PtySession& s, int ms) {
+      const auto left = asked + milliseconds(ms) - std::chrono::steady_clock::now();
+      s.ReadFor(static_cast<int>(std::chrono::duration_cast<milliseconds>(left).count()));
+    };
+    PtySession s({"-c"}, dir.path(), options);
+    ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt))) << c.what << "\n" << s.Dump();
+    EXPECT_EQ(s.Cell(10, 1).background, -1) << c.what << ": drawn at once, on its own background";
+    s.Send("C:\\QRX");
+    read_until(s, 1100);
+    s.Send("\\DATA\\\r");
+    ASSERT_TRUE(s.WaitForText(Trimmed(kFlagPrompt))) << c.what << "\n" << s.Dump();
+    s.Send("Z\r");
+    ASSERT_TRUE(s.WaitForText(Trimmed(kPointsPrompt))) << c.what << "\n" << s.Dump();
+    s.Send("320");
+    read_until(s, 3400);
+    EXPECT_EQ(s.Row(5), kPathPrompt + "C:\\QRX\\DATA\\") << c.what;
+    EXPECT_EQ(s.Row(6), kFlagPrompt + "Z") << c.what;
+    EXPECT_EQ(s.Row(7), kPointsPrompt + "320") << c.what;
+    EXPECT_EQ(s.Cell(3, 5).background, 0) << c.what << ": the typed answer on black too";
+    s.Send("00\r");
+    EXPECT_EQ(s.WaitExit().status, 0) << c.what;
+    const auto bytes = testing_support::ReadBytes(dir.File("tallyq.cfg"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              testing_support::SettingsFileText("C:\\QRX\\DATA\\", "Z", "32000"))
+        << c.what;
+    EXPECT_EQ(s.Dump().find("rgb:"), std::string::npos) << c.what << "\n" << s.Dump();
+    // Nothing on black before the first answer; the whole screen on black after it.
+    ASSERT_FALSE(s.answered_at().empty()) << c.what;
+    const std::size_t answered = s.answered_at().front();
+    EXPECT_EQ(s.raw().substr(0, answered).find("\x1b[0;40m"), std::string::npos) << c.what;
+    EXPECT_NE(s.raw().find("\x1b[0;40m\x1b[H\x1b[2J", answered), std::string::npos) << c.what;
+    for (const auto& [column, row] : {std::pair{10, 1}, std::pair{3, 7}, std::pair{70, 20}}) {
+      EXPECT_EQ(s.Cell(column, row).background, 0) << c.what << " at " << column << "," << row;
+    }
+  }
+}
+
+// A terminal that holds its answers back until it has seen the first frame: the frame comes
+// on the terminal's own background, then the answers, then the whole screen on black.
+TEST(LightTerminalTest, TheFirstFrameComesBeforeTheAnswers) {
+  testing_support::Board board(std::vector<testing_support::FixtureUser>(20, {"A user", 5, {}}));
+  StartOptions options = Answering("rgb:ffff/ffff/ffff");
+  options.answers_after_frame = true;
+  PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 0);
+  ASSERT_FALSE(s.answered_at().empty());
+  const std::size_t answered = s.answered_at().front();
+  testing_support::Emulator before(80, 25);
+  before.Feed(std::string_view(s.raw()).substr(0, answered));
+  EXPECT_EQ(before.Row(1), testing_support::kBanner) << before.Dump();
+  EXPECT_EQ(before.Cell(10, 1).background, -1);
+  EXPECT_EQ(before.Cell(10, 1).foreground, 14);
+  EXPECT_NE(s.raw().find("\x1b[0;40m\x1b[H\x1b[2J", answered), std::string::npos);
+  EXPECT_EQ(s.Row(1), testing_support::kBanner);
+  EXPECT_EQ(s.Cell(10, 1).background, 0);
+  EXPECT_EQ(s.Cell(70, 20).background, 0);
   EXPECT_TRUE(s.ModesAsAtStart());
+}
+
+// A run that ends before the terminal's answers came waits for them (up to the question's
+// deadline), so that none is left for the shell to read as typed text; the light one still
+// draws the last screen on black.
+TEST(LightTerminalTest, ARunEndingBeforeALateAnswerLeavesNothingForTheShell) {
+  testing_support::Board board({{"A user", 5, {{26, 1}}}});
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"the usage screen", {}},
+      {"a pass of one record", {board.DataPath(), "Z", "7"}},
+  };
+  for (const Case& c : cases) {
+    StartOptions options = Answering("rgb:ffff/ffff/ffff");
+    options.answer_after_ms = {300};
+    options.shell_holds_terminal = true;
+    PtySession s(c.args, board.path(), options);
+    EXPECT_EQ(s.WaitExit().status, 0) << c.what;
+    ASSERT_FALSE(s.answered_at().empty()) << c.what;
+    EXPECT_EQ(s.LeftForTheShell(), "") << c.what;
+    EXPECT_EQ(s.Cell(10, 1).background, 0) << c.what;
+    EXPECT_TRUE(s.ModesAsAtStart()) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// The terminal's answers to the question of its background colour, told from typed keys.
+// A light background told from a dark one, by the colour the terminal says.
 
 #include "console/background_reply.h"
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace console {
@@ -32,8 +31,9 @@ std::optional<double> Component(std::string_view digits) {
   return value / full;
 }
 
-// Whether the colour "rgb:R/G/B" is light: its luminance past the middle.
-std::optional<bool> LightColour(std::string_view colour) {
+}  // namespace
+
+std::optional<bool> LightBackground(std::string_view colour) {
   if (!colour.starts_with("rgb:")) return std::nullopt;
   colour.remove_prefix(4);
   const std::size_t first = colour.find('/');
@@ -44,41 +44,6 @@ std::optional<bool> LightColour(std::string_view colour) {
   const auto b = Component(colour.substr(second + 1));
   if (!r || !g || !b) return std::nullopt;
   return 0.2126 * *r + 0.7152 * *g + 0.0722 * *b > 0.5;
-}
-
-}  // namespace
-
-BackgroundReply ReadBackgroundReply(std::string_view bytes) {
-  BackgroundReply reply;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::string_view rest = bytes.substr(at);
-    if (rest.starts_with("\x1b]11;")) {
-      // The colour, to BEL or ST; cut short, it is not in yet.
-      const std::size_t bel = rest.find('\a');
-      const std::size_t st = rest.find("\x1b\\");
-      const std::size_t end = bel < st ? bel : st;
-      if (end == std::string_view::npos) break;
-      reply.light = LightColour(rest.substr(5, end - 5));
-      at += end + (end == bel ? 1 : 2);
-      continue;
-    }
-    if (rest.starts_with("\x1b[?")) {
-      std::size_t end = 3;
-      while (end < rest.size() && ((rest[end] >= '0' && rest[end] <= '9') || rest[end] == ';')) {
-        ++end;
-      }
-      if (end < rest.size() && rest[end] == 'c') {
-        reply.complete = true;
-        reply.typed.append(rest.substr(end + 1));
-        return reply;
-      }
-      if (end == rest.size()) break;  // not in yet
-    }
-    reply.typed += rest[0];
-    ++at;
-  }
-  return reply;
 }
 
 }  // namespace console

@@ -66,8 +66,9 @@ class PosixTerminal final : public Terminal {
       : tty_(fd, saved, charset), jobs_(fd) {
     tty_.TakeRawMode();
     // On a light terminal the PC's bright colours would hardly show on its own background:
-    // the screen is drawn on the PC's black, as the board's own screen shows it.
-    if (tty_.AskLightBackground()) tty_.DrawOnBlack();
+    // the screen is drawn on the PC's black, as the board's own screen shows it. The
+    // terminal is asked, and the screen drawn at once on its own background until it answers.
+    tty_.AskBackground();
   }
 
   TerminalSize Size() override { return tty_.Size(); }
@@ -93,7 +94,9 @@ class PosixTerminal final : public Terminal {
     if (OwnsTerminal()) tty_.DiscardInput();
   }
   void WaitUntil(Clock::time_point deadline) override {
-    // Held bytes go out while the program waits anyway.
+    // While the terminal's answers are owed, they are listened for: one may come during a
+    // pass. Held bytes go out while the program waits anyway.
+    if (!jobs_.background()) tty_.Listen(deadline, [] { return host::BreakRequested(); });
     while (!jobs_.background() && tty_.SendHeld() && !host::BreakRequested()) {
       const int left = host::MsUntil(deadline);
       if (left == 0) return;
@@ -124,6 +127,9 @@ class PosixTerminal final : public Terminal {
     // seen that it was continued: the terminal's foreground tells.
     if (ShowsScreen() && jobs_.InForeground()) {
       const auto stop = [] { return host::BreakRequested(); };
+      // The answers still owed are awaited first, up to the question's deadline, so that none
+      // is left for the shell to read, and a light one still draws the last screen on black.
+      tty_.AwaitAnswers(stop);
       tty_.Drain(stop);
       (void)tty_.Present(screen);
       tty_.Drain(stop);

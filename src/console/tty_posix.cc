@@ -8,16 +8,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
+#include <ctime>
 #include <functional>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "console/background_reply.h"
 #include "console/cp437.h"
+#include "console/keys.h"
 #include "console/terminal.h"
 #include "host/process.h"
 
@@ -27,8 +28,8 @@ namespace {
 // How long one wait for the terminal to drain may last before `stop` is asked again.
 constexpr int kDrainSliceMs = 100;
 // How long a terminal may take to answer the question of its background: a round trip over a
-// slow link. Every terminal answers the device attributes at once, so only one that answers
-// nothing at all waits this long.
+// slow link. Only a run that ends sooner waits for the answers, so that none is left for the
+// shell to read; a terminal that answers later still has its answers read, wherever they come.
 constexpr int kAnswerWaitMs = 500;
 
 }  // namespace
@@ -68,12 +69,23 @@ void Tty::Drain(const std::function<bool()>& stop) {
   output_.Drain(stop, kDrainSliceMs);
 }
 
-int Tty::ReadByte(int timeout_ms, const std::function<bool()>& interrupted) {
-  if (!typed_ahead_.empty()) {
-    const auto b = static_cast<unsigned char>(typed_ahead_.front());
-    typed_ahead_.erase(0, 1);
-    return b;
+KeyRead Tty::ReadKey(int timeout_ms, const std::function<int(int)>& read_byte) {
+  const auto deadline = host::Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const KeyRead read = keys_.Read(timeout_ms, read_byte);
+    if (read.status != KeyStatus::kInterrupted) return read;
+    const std::optional<TerminalAnswer> answer = keys_.TakeAnswer();
+    // Something happened to the terminal, or its answer changed how the screen is drawn:
+    // either way the console looks at the screen again.
+    if (!answer || Heard(*answer)) return read;
+    if (timeout_ms >= 0) {
+      timeout_ms = host::MsUntil(deadline);
+      if (timeout_ms == 0) return {KeyStatus::kTimedOut};
+    }
   }
+}
+
+int Tty::ReadByte(int timeout_ms, const std::function<bool()>& interrupted) {
   return host::ReadByteFrom(fd_, timeout_ms, [this, &interrupted] {
     output_.SendHeld();
     return interrupted();
@@ -81,32 +93,61 @@ int Tty::ReadByte(int timeout_ms, const std::function<bool()>& interrupted) {
 }
 
 void Tty::DiscardInput() {
-  typed_ahead_.clear();
+  keys_.Discard();
   tcflush(fd_, TCIFLUSH);
 }
 
-bool Tty::AskLightBackground() {
-  const auto deadline = host::Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
-  std::string_view ask = kAskBackground;
-  while (!ask.empty()) {
-    const long n = line_.WriteSome(ask);
-    if (n < 0) return false;
-    ask.remove_prefix(static_cast<std::size_t>(n));
-    if (ask.empty()) break;
-    if (host::MsUntil(deadline) == 0) return false;
-    line_.AwaitRoom(host::MsUntil(deadline));
+void Tty::AskBackground() {
+  output_.Send(kAskBackground);
+  if (output_.gone()) return;
+  answers_due_ = host::Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  keys_.AwaitAnswers();
+}
+
+void Tty::DrawOnBlack() {
+  on_black_ = true;
+  output_.DrawOnBlack();
+}
+
+bool Tty::Heard(const TerminalAnswer& answer) {
+  // Only a light background changes the screen; a dark one, or a colour not understood, is
+  // drawn as the terminal has it.
+  if (answer.kind != TerminalAnswer::Kind::kBackground || on_black_) return false;
+  if (!LightBackground(answer.colour).value_or(false)) return false;
+  DrawOnBlack();
+  return true;
+}
+
+void Tty::Listen(host::Clock::time_point deadline, const std::function<bool()>& stop) {
+  while (keys_.AwaitingAnswers() && !input_gone_ && !stop()) {
+    const auto left = deadline - host::Clock::now();
+    if (left <= host::Clock::duration::zero()) return;
+    // In slices, so that a break that came just before a slice is still seen soon.
+    const auto slice =
+        std::min<host::Clock::duration>(left, std::chrono::milliseconds(kDrainSliceMs));
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count();
+    const timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd p{fd_, static_cast<short>(POLLIN | (output_.SendHeld() ? POLLOUT : 0)), 0};
+    if (ppoll(&p, 1, &wait, nullptr) <= 0) continue;
+    if ((p.revents & POLLOUT) != 0) output_.SendHeld();
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !HearWaiting()) input_gone_ = true;
   }
-  std::string answer;
-  BackgroundReply reply;
-  while (!reply.complete) {
-    const int b = host::ReadByteFrom(fd_, host::MsUntil(deadline));
-    if (b < 0) break;  // no answer in time, the line gone, or a break
-    answer += static_cast<char>(b);
-    reply = ReadBackgroundReply(answer);
+}
+
+bool Tty::HearWaiting() {
+  unsigned char bytes[256];
+  for (;;) {
+    const ssize_t n = read(fd_, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) return false;
+    for (ssize_t i = 0; i < n; ++i) {
+      const std::optional<TerminalAnswer> answer = keys_.Hear(bytes[i]);
+      if (answer) Heard(*answer);
+    }
+    // Once the answers are in, what follows them is left unread.
+    if (!keys_.AwaitingAnswers()) return true;
   }
-  reply = ReadBackgroundReply(answer);
-  typed_ahead_ = std::move(reply.typed);
-  return reply.light.value_or(false);
 }
 
 void Tty::TakeRawMode() {

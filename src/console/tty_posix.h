@@ -7,14 +7,15 @@
 #include <termios.h>
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "console/ansi_output.h"
 #include "console/cp437.h"
 #include "console/key_reader.h"
+#include "console/keys.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "host/process.h"
 
 namespace console {
 
@@ -26,6 +27,12 @@ class TtyLine final : public TerminalLine {
   void AwaitRoom(int ms) override;
 
  private:
+  // Acts on an answer: true when it drew the screen on black.
+  bool Heard(const TerminalAnswer& answer);
+  // Reads what the terminal sent, waiting for none, into the key reader; false once the line
+  // is gone.
+  bool HearWaiting();
+
   int fd_;
 };
 
@@ -54,21 +61,31 @@ class Tty {
   /// Sends what is held until the terminal has taken it all or `stop` says so.
   void Drain(const std::function<bool()>& stop);
 
-  /// The next typed key, its bytes from `read_byte` (see KeyReader::Read).
-  KeyRead ReadKey(int timeout_ms, const std::function<int(int)>& read_byte) {
-    return keys_.Read(timeout_ms, read_byte);
-  }
+  /// The next typed key, its bytes from `read_byte` (see KeyReader::Read). The terminal's
+  /// answers read meanwhile are acted on: kInterrupted when one says the background is light,
+  /// so that the screen is drawn again on the PC's black.
+  KeyRead ReadKey(int timeout_ms, const std::function<int(int)>& read_byte);
   /// The next typed byte, waiting at most `timeout_ms` (negative: no limit) while held output
   /// goes out; `interrupted()` returning true ends the wait (see host::ReadByteFrom).
   int ReadByte(int timeout_ms, const std::function<bool()>& interrupted);
   /// Drops keys typed but not yet read.
   void DiscardInput();
-  /// Asks the terminal the colour of its background (see background_reply.h) and waits for
-  /// its answers, at most a short while: true when it said its background is light. Keys
-  /// typed meanwhile stay for ReadByte; a break ends the wait.
-  bool AskLightBackground();
+  /// Asks the terminal the colour of its background (see background_reply.h), without waiting
+  /// for its answers: they are read among the keys whenever they come, and one that says the
+  /// background is light draws the screen on the PC's black from then on.
+  void AskBackground();
+  /// True while the answers to the question are owed.
+  bool AwaitingAnswers() const { return keys_.AwaitingAnswers(); }
+  /// Until `deadline`, while the answers are owed, hears what the terminal sends as held
+  /// output goes out: answers are acted on, keys kept for ReadKey, in order. Once the answers
+  /// are in, the rest of the input is left alone (it is the shell's after a pass). `stop()`
+  /// returning true ends it.
+  void Listen(host::Clock::time_point deadline, const std::function<bool()>& stop);
+  /// Waits for the answers still owed, until the question's deadline: a run that ends sooner
+  /// leaves no answer for the shell to read; a longer one waits for nothing.
+  void AwaitAnswers(const std::function<bool()>& stop) { Listen(answers_due_, stop); }
   /// Draws the screen on the PC's black from now on.
-  void DrawOnBlack() { output_.DrawOnBlack(); }
+  void DrawOnBlack();
 
   /// Raw mode: keys one by one, unechoed and untranslated, Ctrl-C the break key. The modes to
   /// give back are the ones the terminal has when it is first taken.
@@ -80,6 +97,12 @@ class Tty {
   void Drop() { output_.Drop(); }
 
  private:
+  // Acts on an answer: true when it drew the screen on black.
+  bool Heard(const TerminalAnswer& answer);
+  // Reads what the terminal sent, waiting for none, into the key reader; false once the line
+  // is gone.
+  bool HearWaiting();
+
   int fd_;
   termios saved_;
   TtyLine line_;
@@ -87,8 +110,11 @@ class Tty {
   KeyReader keys_;
   int rows_ = TerminalSize{}.rows;
   bool raw_taken_ = false;
-  // Keys typed while the terminal was asked its background, before any was read.
-  std::string typed_ahead_;
+  bool on_black_ = false;
+  // When the answers to the question are due: a terminal that answers later is slow, or
+  // answers nothing.
+  host::Clock::time_point answers_due_;
+  bool input_gone_ = false;
 };
 
 }  // namespace console

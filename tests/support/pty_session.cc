@@ -210,6 +210,11 @@ PtySession::PtySession(const std::vector<std::string>& args, const std::string& 
   slave_name_ = ptsname(master_);
   background_ = options.terminal_background;
   answers_nothing_ = options.answers_nothing;
+  answer_after_ms_ = options.answer_after_ms;
+  answers_after_frame_ = options.answers_after_frame;
+  if (options.shell_holds_terminal) {
+    shell_fd_ = open(slave_name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
 }
@@ -223,6 +228,27 @@ int PtySession::InputWaiting() const {
   return asked == 0 ? waiting : -1;
 }
 
+std::string PtySession::LeftForTheShell() {
+  if (shell_fd_ < 0) throw std::runtime_error("the shell does not hold the terminal");
+  termios modes{};
+  tcgetattr(shell_fd_, &modes);
+  // Key by key: a line mode would hold back what has no line end.
+  termios keys = modes;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  keys.c_cc[VMIN] = 0;
+  keys.c_cc[VTIME] = 0;
+  tcsetattr(shell_fd_, TCSANOW, &keys);
+  std::string left;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = read(shell_fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    left.append(buffer, static_cast<std::size_t>(n));
+  }
+  tcsetattr(shell_fd_, TCSANOW, &modes);
+  return left;
+}
+
 PtySession::~PtySession() {
   if (status_ < 0 && pid_ > 0) {
     if (job_ > 0) kill(job_, SIGKILL);
@@ -232,9 +258,11 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) close(master_);
   if (out_ >= 0) close(out_);
+  if (shell_fd_ >= 0) close(shell_fd_);
 }
 
 void PtySession::Pump(int timeout_ms) {
+  AnswerWhenDue();
   pollfd fds[2];
   nfds_t n = 0;
   if (!master_done_) fds[n++] = {master_, POLLIN, 0};
@@ -263,12 +291,51 @@ void PtySession::Answer() {
     const std::size_t attributes = raw_.find("\x1b[c", answered_to_);
     const std::size_t next = std::min(colour, attributes);
     if (next == std::string::npos) break;
+    std::string answer;
     if (next == colour) {
-      if (!background_.empty()) Send("\x1b]11;" + background_ + "\x1b\\");
+      if (!background_.empty()) answer = "\x1b]11;" + background_ + "\x1b\\";
       answered_to_ = colour + 1;
     } else {
-      Send("\x1b[?62;22c");
+      answer = "\x1b[?62;22c";
       answered_to_ = attributes + 1;
+    }
+    if (answer.empty()) continue;
+    if (answer_after_ms_.empty() && !answers_after_frame_) {
+      SendAnswer(answer);
+      continue;
+    }
+    const auto now = Clock::now();
+    for (const int ms : answer_after_ms_.empty() ? std::vector<int>{0} : answer_after_ms_) {
+      held_answers_.push_back({now + std::chrono::milliseconds(ms), answer});
+    }
+  }
+  AnswerWhenDue();
+}
+
+void PtySession::AnswerWhenDue() {
+  if (held_answers_.empty()) return;
+  // The first frame is seen once the screen shows anything at all.
+  if (answers_after_frame_ && Dump().find_first_not_of(" \n") == std::string::npos) return;
+  const auto now = Clock::now();
+  for (auto held = held_answers_.begin(); held != held_answers_.end();) {
+    if (held->due <= now) {
+      SendAnswer(held->bytes);
+      held = held_answers_.erase(held);
+    } else {
+      ++held;
+    }
+  }
+}
+
+void PtySession::SendAnswer(const std::string& bytes) {
+  answered_at_.push_back(raw_.size());
+  std::string_view rest = bytes;
+  while (!rest.empty() && master_ >= 0) {
+    const ssize_t n = write(master_, rest.data(), rest.size());
+    if (n > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return;  // the terminal is gone: the answer with it
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +44,15 @@ struct StartOptions {
   /// (ESC [ c) as every terminal does, unless `answers_nothing`.
   std::string terminal_background;
   bool answers_nothing = false;
+  /// When the terminal answers, in milliseconds after the question, once for each: a slow
+  /// link, a multiplexer. Empty: at once.
+  std::vector<int> answer_after_ms;
+  /// The terminal holds its answers back until the screen shows something after the question:
+  /// the first frame.
+  bool answers_after_frame = false;
+  /// The terminal stays open on another descriptor too, as the shell's, so that what is typed
+  /// at it after the program ended waits there for the shell (see InputWaiting).
+  bool shell_holds_terminal = false;
   /// Started as a shell with job control starts a command: in a process group of its own, the
   /// shell staying in the session. Stop signals then stop it, as they do not stop a process
   /// group that no shell watches over.
@@ -144,14 +155,24 @@ class PtySession {
   void PutModesAsAtStart();
   /// Every byte the program sent to the terminal.
   const std::string& raw() const { return raw_; }
+  /// How much of raw() the program had sent when the terminal gave each of its answers.
+  const std::vector<std::size_t>& answered_at() const { return answered_at_; }
   /// How many bytes typed at the terminal wait there unread, for the program or the shell
   /// after it; -1 when that cannot be asked.
   int InputWaiting() const;
+  /// What waits at the terminal for the shell, once the program ended, read as a shell reads
+  /// it, key by key; needs `shell_holds_terminal`.
+  std::string LeftForTheShell();
 
  private:
   void Pump(int timeout_ms);
-  // Answers what the program asked of the terminal since the last look.
+  // Answers what the program asked of the terminal since the last look, or holds the answers
+  // for later.
   void Answer();
+  // Gives the held answers that are due.
+  void AnswerWhenDue();
+  // Sends the terminal's answer, unless the terminal is gone.
+  void SendAnswer(const std::string& bytes);
   char State() const;  // the process state letter, or '\0' when it is gone
 
   pid_t pid_ = -1;  // the program, or the shell that started it as a job
@@ -166,6 +187,16 @@ class PtySession {
   std::size_t answered_to_ = 0;  // how much of raw_ was looked at for questions
   std::string background_;
   bool answers_nothing_ = false;
+  std::vector<int> answer_after_ms_;
+  bool answers_after_frame_ = false;
+  // Answers held back: when they are due, and what they are.
+  struct HeldAnswer {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
+  std::vector<HeldAnswer> held_answers_;
+  std::vector<std::size_t> answered_at_;
+  int shell_fd_ = -1;
   std::string out_text_;
   Emulator screen_;
 };
