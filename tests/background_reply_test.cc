@@ -1,4 +1,5 @@
-// A light background told from a dark one, by the colour the terminal says.
+// A light background told from a dark one: by the colour the terminal says, and by what the
+// environment says where no question is asked.
 
 #include "console/background_reply.h"
 
@@ -31,6 +32,43 @@ TEST(BackgroundReplyTest, ALightColourIsToldFromADarkOne) {
       {"nothing", "", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(LightBackground(c.colour), c.light) << c.what;
+}
+
+// COLORFGBG settles it with no question; so does the Linux console, which is dark. Anything
+// else, or a COLORFGBG that says no colour, leaves it to the terminal's answer.
+TEST(BackgroundReplyTest, TheEnvironmentSettlesItWhereItSaysSo) {
+  const struct Case {
+    const char* colorfgbg;
+    const char* term;
+    std::optional<bool> light;
+  } cases[] = {
+      {"15;0", "xterm", false},
+      {"0;15", "xterm", true},
+      {"0;default;15", "rxvt", true},
+      {"15;default;0", "rxvt", false},
+      {"0;7", "xterm", true},
+      {"7;8", "xterm", false},
+      {"0;9", "xterm", true},
+      {"15;6", "xterm", false},
+      {"default;default", "xterm", std::nullopt},
+      {"15;16", "xterm", std::nullopt},
+      {"15;", "xterm", std::nullopt},
+      {"15", "xterm", std::nullopt},
+      {"15;0x", "xterm", std::nullopt},
+      {"15;-1", "xterm", std::nullopt},
+      {nullptr, "xterm", std::nullopt},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "linux", false},
+      {nullptr, "linux-16color", false},
+      {"", "linux", false},
+      {"0;15", "linux", true},
+      {nullptr, "xterm-256color", std::nullopt},
+      {nullptr, "screen.linux", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KnownBackground(c.colorfgbg, c.term), c.light)
+        << (c.colorfgbg ? c.colorfgbg : "(unset)") << " " << (c.term ? c.term : "(unset)");
+  }
 }
 
 }  // namespace

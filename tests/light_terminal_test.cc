@@ -238,4 +238,37 @@ TEST(LightTerminalTest, ARunEndingBeforeALateAnswerLeavesNothingForTheShell) {
   }
 }
 
+// Where the environment says what the background is, nothing is asked: COLORFGBG's dark text
+// on a light background draws on black; its light text on a dark one, and the Linux console,
+// draw the screen a dark terminal gets. The terminal would answer white if asked.
+TEST(LightTerminalTest, TheEnvironmentSettlesItWithNoQuestion) {
+  TempDir dir;
+  PtySession dark({}, dir.path(), Answering("rgb:0000/0000/0000"));
+  EXPECT_EQ(dark.WaitExit().status, 0);
+  const std::string dark_screen = AfterTheQuestion(dark);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool light;
+  } cases[] = {
+      {"COLORFGBG=0;15", {{"COLORFGBG", "0;15"}}, true},
+      {"COLORFGBG=15;0", {{"COLORFGBG", "15;0"}}, false},
+      {"TERM=linux", {{"TERM", "linux"}}, false},
+  };
+  for (const Case& c : cases) {
+    StartOptions options = Answering("rgb:ffff/ffff/ffff");
+    options.env = c.env;
+    PtySession s({}, dir.path(), options);
+    EXPECT_EQ(s.WaitExit().status, 0) << c.what;
+    EXPECT_EQ(s.raw().find("\x1b]11;"), std::string::npos) << c.what << ": asked nothing";
+    EXPECT_EQ(s.raw().find("\x1b[c"), std::string::npos) << c.what << ": asked nothing";
+    EXPECT_EQ(s.Row(1), testing_support::kBanner) << c.what;
+    EXPECT_EQ(s.Cell(10, 1).background, c.light ? 0 : -1) << c.what;
+    EXPECT_EQ(s.Cell(70, 20).background, c.light ? 0 : -1) << c.what;
+    if (!c.light) {
+      EXPECT_EQ(s.raw(), dark_screen) << c.what << ": as a dark terminal's";
+    }
+  }
+}
+
 }  // namespace

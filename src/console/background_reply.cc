@@ -1,4 +1,5 @@
-// A light background told from a dark one, by the colour the terminal says.
+// A light background told from a dark one: by the colour the terminal says, or by what the
+// environment says of it.
 
 #include "console/background_reply.h"
 
@@ -31,6 +32,18 @@ std::optional<double> Component(std::string_view digits) {
   return value / full;
 }
 
+// The colour number 0-15 that `field` holds, in decimal; nothing for anything else.
+std::optional<int> ColourNumber(std::string_view field) {
+  if (field.empty() || field.size() > 2) return std::nullopt;
+  int n = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n > 15) return std::nullopt;
+  return n;
+}
+
 }  // namespace
 
 std::optional<bool> LightBackground(std::string_view colour) {
@@ -44,6 +57,20 @@ std::optional<bool> LightBackground(std::string_view colour) {
   const auto b = Component(colour.substr(second + 1));
   if (!r || !g || !b) return std::nullopt;
   return 0.2126 * *r + 0.7152 * *g + 0.0722 * *b > 0.5;
+}
+
+std::optional<bool> KnownBackground(const char* colorfgbg, const char* term) {
+  if (colorfgbg != nullptr) {
+    // "fg;bg", or "fg;default;bg" as rxvt may set it: the background is the last field. Of the
+    // terminal's colours 0-6 and 8 (grey) are dark, 7 (light grey) and the bright ones light.
+    const std::string_view value = colorfgbg;
+    const std::size_t last = value.rfind(';');
+    const std::optional<int> background =
+        last == std::string_view::npos ? std::nullopt : ColourNumber(value.substr(last + 1));
+    if (background) return *background == 7 || *background >= 9;
+  }
+  if (term != nullptr && std::string_view(term).starts_with("linux")) return false;
+  return std::nullopt;
 }
 
 }  // namespace console

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "console/background_reply.h"
 #include "console/cp437.h"
 #include "console/job_control_posix.h"
 #include "console/screen.h"
@@ -66,9 +67,16 @@ class PosixTerminal final : public Terminal {
       : tty_(fd, saved, charset), jobs_(fd) {
     tty_.TakeRawMode();
     // On a light terminal the PC's bright colours would hardly show on its own background:
-    // the screen is drawn on the PC's black, as the board's own screen shows it. The
-    // terminal is asked, and the screen drawn at once on its own background until it answers.
-    tty_.AskBackground();
+    // the screen is drawn on the PC's black, as the board's own screen shows it. Where the
+    // environment does not say which it is, the terminal is asked, and the screen drawn at once
+    // on its own background until it answers.
+    const std::optional<bool> light =
+        KnownBackground(std::getenv("COLORFGBG"), std::getenv("TERM"));
+    if (!light) {
+      tty_.AskBackground();
+    } else if (*light) {
+      tty_.DrawOnBlack();
+    }
   }
 
   TerminalSize Size() override { return tty_.Size(); }
