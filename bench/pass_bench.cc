@@ -11,6 +11,7 @@
 //   pass_bench 1 progress      only what the progress row of a long pass costs in bytes
 //   pass_bench 1 journal       what a journal costs in system calls, and a preview's time
 //   pass_bench 1 counts        only the system calls and instructions per record
+//   pass_bench 3 answers       a pass on a terminal that answers nothing against one that answers
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/emulator.h"
@@ -59,10 +61,16 @@ double PeakKib(pid_t pid) {
   return 0;
 }
 
+// What a dark terminal answers to the question of its background and to the device attributes.
+constexpr char kDarkAnswers[] = "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?62;22c";
+
 // Runs `argv` in `cwd` on a `columns` by `rows` pseudo-terminal that is read as fast as it
-// comes, or at `bytes_per_s`, into `emulator` when one is given.
+// comes, or at `bytes_per_s`, into `emulator` when one is given. The terminal answers nothing
+// unless `answering`: then it answers the question of its background as a dark one does, as
+// soon as it has read it.
 Run RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd, int columns,
-                  int rows, int bytes_per_s = 0, Emulator* emulator = nullptr) {
+                  int rows, int bytes_per_s = 0, Emulator* emulator = nullptr,
+                  bool answering = false) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(columns);
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -86,6 +94,7 @@ Run RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd, 
   close(slave);
   Run run;
   bool exited = false;
+  std::string asked;  // what the terminal read until it saw the question
   std::vector<char> buffer(1 << 16);
   for (;;) {
     std::size_t most = buffer.size();
@@ -96,6 +105,13 @@ Run RunOnTerminal(const std::vector<std::string>& argv, const std::string& cwd, 
     if (n > 0) {
       run.bytes += static_cast<double>(n);
       if (emulator) emulator->Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+      if (answering) {
+        asked.append(buffer.data(), static_cast<std::size_t>(n));
+        if (asked.find("\x1b[c") != std::string::npos) {
+          answering = false;
+          if (write(master, kDarkAnswers, sizeof kDarkAnswers - 1) < 0) std::abort();
+        }
+      }
     }
     if (!exited) {
       // The peak of the program's own memory, after it started: what wait4 tells would count
@@ -305,7 +321,38 @@ const char* Met(bool met) {
   return met ? "met" : "NOT MET";
 }
 
+// Median wall time of a pass of `records` on a terminal that answers nothing and on one that
+// answers, in milliseconds, the two measured one right after the other in each round.
+std::pair<double, double> SilentAndAnswering(int records, int runs) {
+  std::vector<double> silent;
+  std::vector<double> answering;
+  for (int r = 0; r < runs; ++r) {
+    testing_support::TempDir dir;
+    WriteUsers(dir, records);
+    const std::vector<std::string> argv = PassArgv(Program::kTalquil, dir, "Z");
+    silent.push_back(RunOnTerminal(argv, dir.path(), 80, 25).wall_s * 1000);
+    answering.push_back(RunOnTerminal(argv, dir.path(), 80, 25, 0, nullptr, true).wall_s * 1000);
+  }
+  return {Median(silent), Median(answering)};
+}
+
 }  // namespace
+
+// What a terminal that answers nothing costs a pass against one that answers at once: a pass
+// longer than the question's deadline never waits; a shorter one waits at its end until then,
+// so that no late answer is left for the shell.
+void PrintSilentTerminal(int runs) {
+  const auto [silent, answering] = SilentAndAnswering(100, runs);
+  std::printf(
+      "| a 100-record pass, terminal answering nothing / answering | %.1f ms / %.1f ms (%+.1f ms) "
+      "| at most 50 ms more | %s |\n",
+      silent, answering, silent - answering, Met(silent - answering <= 50));
+  const auto [short_silent, short_answering] = SilentAndAnswering(10, runs);
+  std::printf(
+      "| a 10-record pass, terminal answering nothing / answering | %.1f ms / %.1f ms (%+.1f ms) "
+      "| waits until the question's deadline (500 ms) | |\n",
+      short_silent, short_answering, short_silent - short_answering);
+}
 
 // The bytes a long pass's progress row costs: a 5,000-record pass on the varied board on a
 // terminal of 25 rows, which shows the row, against the same on one of 15, which does not.
@@ -368,6 +415,10 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::string(argv[2]) == "journal") {
     PrintJournalAndPreview();
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "answers") {
+    PrintSilentTerminal(runs);
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "progress") {
@@ -450,6 +501,7 @@ int main(int argc, char** argv) {
       hello_ms, usage_ms, 1.2 * hello_ms, Met(usage_ms <= 1.2 * hello_ms));
   std::printf("| peak resident memory | %.0f KiB | %.0f KiB | <= 1.85 MiB (1894 KiB) | %s |\n",
               floor.max_rss_kib, talquil.max_rss_kib, Met(talquil.max_rss_kib <= 1894));
+  PrintSilentTerminal(runs);
 
   // A slow line: 500 records on a terminal that reads 2,000 bytes a second.
   {
