@@ -163,6 +163,8 @@ TEST(LightTerminalTest, LateAnswersAreNeverTypedAndDrawTheScreenOnBlack) {
     EXPECT_EQ(s.Cell(10, 1).background, -1) << c.what << ": drawn at once, on its own background";
     s.Send("C:\\QRX");
     read_until(s, 1100);
+    // The screen is drawn again on black as the answer comes, before any more key.
+    EXPECT_EQ(s.Cell(10, 1).background, c.after_ms.front() < 1100 ? 0 : -1) << c.what;
     s.Send("\\DATA\\\r");
     ASSERT_TRUE(s.WaitForText(Trimmed(kFlagPrompt))) << c.what << "\n" << s.Dump();
     s.Send("Z\r");
@@ -236,6 +238,33 @@ TEST(LightTerminalTest, ARunEndingBeforeALateAnswerLeavesNothingForTheShell) {
     EXPECT_EQ(s.Cell(10, 1).background, 0) << c.what;
     EXPECT_TRUE(s.ModesAsAtStart()) << c.what;
   }
+}
+
+// An answer that comes during a pass, after the question's deadline, is read in the pass's
+// pauses: the screen is drawn again on black from then on, while the pass goes on, and the
+// answer is not left for the shell; what is typed once the answers are in is.
+TEST(LightTerminalTest, AnAnswerDuringAPassDrawsItOnBlackAndTheTypingAfterIsTheShells) {
+  std::vector<testing_support::FixtureUser> users;
+  for (int i = 1; i <= 100; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
+  testing_support::Board board(users);
+  StartOptions options = Answering("rgb:ffff/ffff/ffff");
+  options.answer_after_ms = {600};
+  options.shell_holds_terminal = true;
+  PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
+  s.ReadFor(800);
+  s.Send("ls");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  ASSERT_FALSE(s.answered_at().empty());
+  const std::size_t black = s.raw().find("\x1b[0;40m\x1b[H\x1b[2J", s.answered_at().front());
+  ASSERT_NE(black, std::string::npos);
+  // The pass was still under way: the status panel showed an earlier user than the last.
+  testing_support::Emulator then(80, 25);
+  then.Feed(std::string_view(s.raw()).substr(0, black));
+  EXPECT_EQ(then.Text(28, 10, 5), "User ") << then.Dump();
+  EXPECT_NE(then.Text(28, 10, 8), "User 100") << then.Dump();
+  EXPECT_EQ(s.Cell(10, 1).background, 0);
+  EXPECT_EQ(s.LeftForTheShell(), "ls");
+  EXPECT_TRUE(s.ModesAsAtStart());
 }
 
 // Where the environment says what the background is, nothing is asked: COLORFGBG's dark text
