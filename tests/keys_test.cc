@@ -155,12 +155,13 @@ struct Piece {
   std::string bytes;
 };
 
-// What a KeyReader made of them: the keys in order, the answers it handed on, and how the
-// reading ended (the input ended, or a break).
+// What a KeyReader made of them: the keys in order, the answers it handed on, the typed
+// characters it dropped, and how the reading ended (the input ended, or a break).
 struct Heard {
   std::vector<Key> keys;
   std::vector<std::string> answers;  // "background COLOUR" or "attributes"
-  std::string end;                   // "ended", "broken", or "dropped" for a character cut short
+  int dropped = 0;
+  std::string end;  // "ended" or "broken"
 };
 
 // Reads `pieces` through a KeyReader whose waits run on a clock of the test's own, as the real
@@ -203,11 +204,11 @@ Heard ReadTimed(const std::vector<Piece>& pieces, bool awaiting_answers = true,
       } else {
         heard.answers.push_back("attributes");
       }
+    } else if (read.status == KeyStatus::kDropped) {
+      ++heard.dropped;
     } else {
-      heard.end = read.status == KeyStatus::kEnded    ? "ended"
-                  : read.status == KeyStatus::kBroken ? "broken"
-                                                      : "dropped";
-      if (read.status != KeyStatus::kDropped) return heard;
+      heard.end = read.status == KeyStatus::kEnded ? "ended" : "broken";
+      return heard;
     }
   }
 }
@@ -318,6 +319,7 @@ TEST(KeyReaderTest, TheTerminalsAnswersAreNeverKeys) {
       EXPECT_EQ(heard.keys, w.keys) << c.what << ", " << w.how;
       EXPECT_EQ(heard.answers, w.answers) << c.what << ", " << w.how;
       EXPECT_EQ(heard.end, w.end) << c.what << ", " << w.how;
+      EXPECT_EQ(heard.dropped, 0) << c.what << ", " << w.how << ": no typed character";
     }
   }
 }
@@ -361,6 +363,7 @@ TEST(KeyReaderTest, KeysAroundTheAnswersStayKeysInOrder) {
     const Heard heard = ReadTimed(c.pieces);
     EXPECT_EQ(heard.keys, c.keys) << c.what;
     EXPECT_EQ(heard.answers, c.answers) << c.what;
+    EXPECT_EQ(heard.dropped, 0) << c.what;
   }
 }
 
@@ -388,6 +391,7 @@ TEST(KeyReaderTest, OnceTheAnswersAreInAnEscapeActsAtOnceAgain) {
                                   "a"}},
                                 false, Charset::kAscii);
   EXPECT_EQ(ascii.keys, std::vector<Key>{'a'});
+  EXPECT_EQ(ascii.dropped, 1);
 }
 
 }  // namespace
