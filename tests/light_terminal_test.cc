@@ -19,6 +19,7 @@
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
 #include "support/texts.h"
+#include "support/user_fixture.h"
 
 namespace {
 
