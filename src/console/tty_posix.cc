@@ -135,19 +135,18 @@ void Tty::Listen(host::Clock::time_point deadline, const std::function<bool()>& 
 }
 
 bool Tty::HearWaiting() {
-  unsigned char bytes[256];
-  for (;;) {
-    const ssize_t n = read(fd_, bytes, sizeof bytes);
+  // A byte at a time, so that once the answers are in, what follows them is left unread (it is
+  // the shell's after a pass); the answers come once, so the reads are few.
+  while (keys_.AwaitingAnswers()) {
+    unsigned char b = 0;
+    const ssize_t n = read(fd_, &b, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return true;
     if (n <= 0) return false;
-    for (ssize_t i = 0; i < n; ++i) {
-      const std::optional<TerminalAnswer> answer = keys_.Hear(bytes[i]);
-      if (answer) Heard(*answer);
-    }
-    // Once the answers are in, what follows them is left unread.
-    if (!keys_.AwaitingAnswers()) return true;
+    const std::optional<TerminalAnswer> answer = keys_.Hear(b);
+    if (answer) Heard(*answer);
   }
+  return true;
 }
 
 void Tty::TakeRawMode() {
