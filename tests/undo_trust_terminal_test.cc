@@ -275,6 +275,27 @@ TEST(UndoTrustTest, AnotherAccountsHugeJournalIsRefusedHavingReadOnlyItsHeader) 
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// Another account's pipe, whose writer holds it open and writes nothing, would hold the undo
+// on its first byte for ever: it is refused at once, before a byte is read, and the user file
+// it would have named is never opened.
+TEST(UndoTrustTest, AnotherAccountsPipeIsRefusedBeforeItIsRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser gives a pipe to another account";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  ASSERT_EQ(mkfifo(journal.c_str(), 0644), 0);
+  ASSERT_EQ(chown(journal.c_str(), kNobody, kNogroup), 0);
+  // The writer's end, open for as long as the undo runs, with nothing written into it.
+  const int writer = open(journal.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 20000);
+  close(writer);
+  EXPECT_EQ(undo.status, 5) << undo.err;
+  EXPECT_EQ(undo.err, "talquil: " + journal +
+                          ": it belongs to nobody (65534), and is not a file: no pass wrote it: "
+                          "nothing was put back\n");
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // An account's name comes from the system's list of accounts, which its owner may fill with
 // any bytes: it is shown escaped, as every outside text is.
 TEST(UndoTrustTest, AnAccountsNameIsShownEscaped) {

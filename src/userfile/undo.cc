@@ -213,6 +213,13 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
              "other accounts may write it (mode " + Octal(facts.mode) + ")");
     }
     own = facts.owner == host::CurrentAccount();
+    // Another account's pipe gives its header when its writer pleases, or never: waiting
+    // for it would hold the undo before anything could be decided. A pass writes a file.
+    if (!own && !facts.regular) {
+      Refuse(host::kAccessDenied, name,
+             "it belongs to " + console::Escaped(host::AccountName(facts.owner)) +
+                 ", and is not a file: no pass wrote it");
+    }
   }
   if (own) CheckItsSize(file, name);
   JournalReading reading(file, name);
