@@ -143,6 +143,33 @@ TEST(JournalOwnerTest, AJournalWhoseGroupCannotBeGivenIsKeptFromItsGroup) {
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// A umask that takes its owner's bits would leave a journal its owner cannot read, which no
+// undo of its could take back: the journal keeps reading and writing for its owner under any
+// umask, and an account that is not the superuser undoes it byte for byte.
+TEST(JournalOwnerTest, AJournalIsItsOwnersToReadUnderAnyUmask) {
+  for (const mode_t mask : {0277, 0477, 0777}) {
+    Board board(NumberedUsers(6, 2));
+    StartOptions as_an_account;
+    as_an_account.as_nobody = true;
+    if (geteuid() == 0) {
+      ASSERT_EQ(chmod(board.path().c_str(), 0777), 0);
+      ASSERT_EQ(chown(board.UserFilePath().c_str(), kNobody, kNogroup), 0);
+    }
+    ASSERT_EQ(chmod(board.UserFilePath().c_str(), 0644), 0);
+    const std::string journal = board.File("j.jnl");
+    const mode_t old_umask = umask(mask);
+    const auto pass = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1,
+                                  60000, as_an_account);
+    const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, as_an_account);
+    umask(old_umask);
+    const std::string what = "umask " + Octal(mask);
+    ASSERT_EQ(pass.status, 0) << what << ": " << pass.err;
+    EXPECT_EQ(StatOf(journal).st_mode & 07777, 0600U) << what;
+    EXPECT_EQ(undo.status, 0) << what << ": " << undo.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << what;
+  }
+}
+
 // A folder deeper than the system's longest path, made and removed a step at a time from the
 // test's own working folder, which it is while it lives.
 class DeepFolder {

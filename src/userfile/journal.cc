@@ -334,7 +334,9 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   }
   name_ = name;
   if (host::kFilesHaveOwners && users.exists) {
-    unsigned mode = host::NewFileMode() & (0600U | (users.mode & 0044U));
+    // Its owner's reading and writing whatever the umask: a journal its owner cannot read
+    // could never be undone.
+    unsigned mode = 0600U | (host::NewFileMode() & users.mode & 0044U);
     const unsigned owner = host::CurrentAccount() == 0 ? users.owner : host::kKeepOwner;
     if (!file_.GiveTo(owner, users.group).ok()) mode &= ~0070U;
     // Left to its owner alone where its mode cannot be set.
