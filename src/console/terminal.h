@@ -27,7 +27,8 @@ enum class KeyStatus {
   kTimedOut,     // nothing within the time limit
   kEnded,        // the keyboard is gone (end of input, a hung-up line)
   kBroken,       // a break was requested while waiting
-  kInterrupted,  // something happened to the terminal: see TakeEvents
+  kInterrupted,  // something happened to the terminal (see TakeEvents), or its answer to a
+                 // question changed how the screen is drawn: the screen is to be shown again
 };
 struct KeyRead {
   KeyStatus status = KeyStatus::kTimedOut;
@@ -60,14 +61,16 @@ class Terminal {
   virtual KeyRead ReadKey(int timeout_ms) = 0;
   /// Drops keys typed but not yet read.
   virtual void DiscardInput() = 0;
-  /// Waits until `deadline`, sending held output meanwhile; a break cuts the wait short.
+  /// Waits until `deadline`, sending held output meanwhile and hearing the answers the terminal
+  /// still owes, if any; a break cuts the wait short.
   virtual void WaitUntil(host::Clock::time_point deadline) = 0;
   virtual TerminalEvents TakeEvents() = 0;
   /// Gives the terminal back, stops the program as job control asked, and takes the terminal
   /// again once the program is continued in the foreground.
   virtual void Suspend() = 0;
-  /// Brings the terminal up to `screen`, waiting for it to drain (a break cuts the wait
-  /// short), and gives it back in the modes it had. Safe to call more than once.
+  /// Brings the terminal up to `screen`, waiting for it to drain and for the answers it still
+  /// owes, up to their deadline (a break cuts the waits short), and gives it back in the modes
+  /// it had. Safe to call more than once.
   virtual void Finish(const Screen& screen) = 0;
 };
 
