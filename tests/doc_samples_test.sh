@@ -100,7 +100,7 @@ check "the line for a data path without its final separator" \
   'talquil: [^ `]*user\.lst: No such file or directory \(is the data path [^ ]* \?\)' "$hint"
 
 # A points text that is no number, too few arguments, no settings file (in a folder named as
-# a sysop's home), an unknown option, a piped answer that fails.
+# a sysop's home), an unknown option, --help to a full disk, a piped answer that fails.
 samples=()
 while IFS= read -r text; do
   samples+=("$(headless "$scratch" "$board/" Z "$text" 2>&1 >/dev/null)")
@@ -122,6 +122,8 @@ while IFS= read -r option; do
 done < <(grep -oE 'talquil: unknown option [^ ]+' "$docs" | sed 's/.* //' | sort -u)
 check "the line for an unknown option" \
   'talquil: unknown option [^ ]+ \(talquil --help lists the options\)' "${samples[@]}"
+full_disk=$(setsid -w "$talquil" --help </dev/null 2>&1 >/dev/full) || true
+check "the line for --help to a full disk" 'talquil: standard output: [A-Za-z ]*device' "$full_disk"
 answers=$(cd "$scratch" && printf 'data/\n' | setsid -w "$talquil" -c 2>&1 >/dev/null) || true
 check "the line for a piped answer that fails" \
   'talquil: answer 1 \(the data path\), "[^"]*": [^`]*\.\.\.' "$(echo "$answers" | head -1)"

@@ -2,7 +2,8 @@
 # Renders each manual as a sysop's terminal shows it, 80 columns wide, and checks that every
 # example line (each .Dl line and each line of a literal display) stands there whole, on one
 # line of at most 80 columns, so that it can be copied and pasted as it stands: a shell line
-# or a crontab line folded in two is two broken commands. mandoc renders the page always, and
+# or a crontab line folded in two is two broken commands. A .Dl line must also be shown as it
+# is written, with no word of it taken for a macro. mandoc renders the page always, and
 # groff as `man -l` does too where man is installed.
 #   bash tests/manual_examples_test.sh MANUAL...
 set -euo pipefail
@@ -35,6 +36,29 @@ for manual in "$@"; do
     failed=1
     continue
   fi
+  # A .Dl line's words are read as mdoc's: a word such as No or Ns is a macro, and vanishes
+  # from the page unless it is written \&No. So each .Dl line must come out as it was written,
+  # its escapes (\e, \(dq, \&, \-, \~) turned into what they stand for.
+  grep '^\.Dl ' "$scratch/examples" >"$scratch/one-liners" || true
+  sed 's/^\.Dl //; s/\\(dq/"/g; s/\\&//g; s/\\-/-/g; s/\\~/ /g; s/\\e/\\/g' \
+    "$scratch/one-liners" >"$scratch/one-liners.written"
+  {
+    printf '.Dd January 1, 2027\n.Dt EXAMPLES 1\n.Os\n.Sh NAME\n.Nm examples\n'
+    printf '.Nd the examples alone\n.Sh DESCRIPTION\n'
+    cat "$scratch/one-liners"
+  } >"$scratch/one-liners.1"
+  render mandoc "$scratch/one-liners.1" 1000 | sed -n '/^DESCRIPTION/,$p' |
+    sed '1d; s/^ *//; s/ *$//' | grep -v '^$' | grep -vF 'January 1, 2027' \
+    >"$scratch/one-liners.shown" || true
+  while IFS=$'\t' read -r written shown; do
+    if [ "$written" != "$shown" ]; then
+      echo "$manual: this example is not shown as it is written (a word read as a macro" \
+        "must be written \\&Word):" >&2
+      echo "  written: $written" >&2
+      echo "  shown:   $shown" >&2
+      failed=1
+    fi
+  done < <(paste "$scratch/one-liners.written" "$scratch/one-liners.shown")
   # Each example's own text, as the renderer makes it (escapes such as \e turned into what
   # a sysop types), from a page of the examples alone, rendered wide enough for any line.
   {
