@@ -48,7 +48,7 @@ TEST(GrantPointsTest, RewritesTheRightRecordsPastRecord32767) {
   }
   StartHeadless();
   host::HostFile file;
-  EXPECT_EQ(GrantPoints(dir.path() + "/", "g", 4321, file), 0);
+  EXPECT_EQ(GrantPoints({dir.path() + "/", "g", 4321, ""}, file), 0);
 
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> got(kRecordBytes);
@@ -78,7 +78,7 @@ TEST(GrantPointsTest, AUserFileMadeByHand) {
   WriteBytes(dir.File("user.lst"), file);
   StartHeadless();
   host::HostFile users;
-  EXPECT_EQ(GrantPoints(dir.path() + "/", "c", -2, users), 0);
+  EXPECT_EQ(GrantPoints({dir.path() + "/", "c", -2, ""}, users), 0);
   auto want = file;
   want[2389 + 291] = 0xFE;  // -2, low byte first
   want[2389 + 292] = 0xFF;
@@ -117,7 +117,7 @@ TEST(GrantPointsTest, ChangesTheBoardMadeBeforeTheRewriteAreKept) {
   // Reads: record 0, record 1 to show it, record 1 again before the rewrite, record 2.
   StartHeadless();
   BoardMeanwhile file(path, 2);
-  EXPECT_EQ(GrantPoints(dir.path() + "/", "Z", 700, file), 0);
+  EXPECT_EQ(GrantPoints({dir.path() + "/", "Z", 700, ""}, file), 0);
   auto want = testing_support::ExpectedAfterPass(users, 26, 700);
   for (std::size_t b = 1000; b < 1010; ++b) want[kRecordBytes + b] = 0xEE;
   EXPECT_EQ(ReadBytes(path), want);

@@ -59,7 +59,7 @@ TEST(WalkLockTest, AReadALockRefusesIsTriedAgain) {
   WriteBytes(dir.File("user.lst"), testing_support::UserFileBytes(users));
   StartHeadless();
   LockedForAWhile file(5);
-  EXPECT_EQ(GrantPoints(dir.path() + "/", "Z", 700, file), 0);
+  EXPECT_EQ(GrantPoints({dir.path() + "/", "Z", 700, ""}, file), 0);
   EXPECT_EQ(file.refusals_left(), 0) << "the read was refused, and tried again";
   EXPECT_EQ(ReadBytes(dir.File("user.lst")), testing_support::ExpectedAfterPass(users, 26, 700));
 }
@@ -91,7 +91,7 @@ TEST(WalkLockTest, ALockIsTriedAgainEvery10Ms) {
   terminal.set_sleeps(true);
   ASSERT_EQ(console::StartConsole(std::move(owned)), host::kOk);
   LockRefused file(20);
-  EXPECT_EQ(GrantPoints(dir.path() + "/", "Z", 700, file), 0);
+  EXPECT_EQ(GrantPoints({dir.path() + "/", "Z", 700, ""}, file), 0);
   EXPECT_EQ(file.refusals_left(), 0);
   // 20 retries, then the pause after the record.
   ASSERT_EQ(terminal.waited().size(), 21u);

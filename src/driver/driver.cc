@@ -210,10 +210,11 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
   s.points = static_cast<std::int16_t>(number.value);
   s.flag_text = CutToText(lines[kFlagLine]);
 
+  const userfile::PassRequest request{s.data_path, s.flag_text, s.points,
+                                      line.journal.value_or(std::string())};
   host::HostFile users;
-  if (line.dry_run) return userfile::PreviewPoints(s.data_path, s.flag_text, s.points, users);
-  return userfile::GrantPoints(s.data_path, s.flag_text, s.points, users,
-                               line.journal.value_or(std::string()));
+  if (line.dry_run) return userfile::PreviewPoints(request, users);
+  return userfile::GrantPoints(request, users);
 }
 
 void RunToTheEnd(const std::function<int()>& body) {

@@ -258,14 +258,13 @@ std::string JournalThereAlready(const std::string& journal_name) {
   return what.append(kAfter);
 }
 
-int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
-                host::File& file, const std::string& journal_name) {
-  PointsGrant grant(flag_text, points);
+int GrantPoints(const PassRequest& request, host::File& file) {
+  PointsGrant grant(request.flag_text, request.points);
   grant.ShowLabels();
-  if (!journal_name.empty()) grant.KeepJournal(journal_name);
+  if (!request.journal.empty()) grant.KeepJournal(request.journal);
   WalkOptions options;
-  options.not_found_hint = [data_path] { return SeparatorHint(data_path); };
-  RunWalk(UserFileName(data_path), file, grant, options);
+  options.not_found_hint = [&request] { return SeparatorHint(request.data_path); };
+  RunWalk(UserFileName(request.data_path), file, grant, options);
   // On a terminal the sysop hears where the journal is and how to use it.
   grant.EndWell();
   return 0;

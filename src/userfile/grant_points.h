@@ -73,12 +73,11 @@ class PointsGrant final : public RecordStep {
 /// Reads only a file of data, and no more of it than a journal's reader holds.
 std::string JournalThereAlready(const std::string& journal_name);
 
-/// Walks the user file `data_path` + "user.lst", kept in `file`, and returns the exit status
-/// after the last record, 0. A failed file or console operation ends the program with the
-/// run-time error report, and a break ends it as a break does. With a `journal_name`, the
-/// pass keeps that journal, a new file (one that exists is refused with host::kFileExists
-/// before any record is touched), whose last line says how the pass ended.
-int GrantPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
-                host::File& file, const std::string& journal_name = {});
+/// Walks the user file of `request`'s data path ("user.lst" after it), kept in `file`, and
+/// returns the exit status after the last record, 0. A failed file or console operation ends
+/// the program with the run-time error report, and a break ends it as a break does. With a
+/// journal named, the pass keeps that journal, a new file (one that exists is refused with
+/// host::kFileExists before any record is touched), whose last line says how the pass ended.
+int GrantPoints(const PassRequest& request, host::File& file);
 
 }  // namespace userfile

@@ -19,6 +19,16 @@ std::string UserFileName(std::string_view data_path);
 /// the refusal of the open (" (is the data path /srv/board/data/ ?)"); else "".
 std::string SeparatorHint(std::string_view data_path);
 
+/// What a pass, or its preview, is asked to do: walk the user file of `data_path` by the rule
+/// of `flag_text` and `points`, keeping the journal `journal` (a pass's alone; "" for none).
+/// A new option of a pass is a field here.
+struct PassRequest {
+  std::string data_path;
+  std::string flag_text;
+  std::int16_t points = 0;
+  std::string journal;
+};
+
 class PassRule {
  public:
   PassRule(std::string_view flag_text, std::int16_t points)

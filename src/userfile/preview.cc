@@ -99,12 +99,11 @@ class Preview final : public RecordStep {
 
 }  // namespace
 
-int PreviewPoints(std::string_view data_path, std::string_view flag_text, std::int16_t points,
-                  host::File& file) {
-  Preview preview(flag_text, points);
+int PreviewPoints(const PassRequest& request, host::File& file) {
+  Preview preview(request.flag_text, request.points);
   WalkOptions options = UnwatchedWalk(ending::Unit::kPreview, host::FileAccess::kRead);
-  options.not_found_hint = [data_path] { return SeparatorHint(data_path); };
-  RunWalk(UserFileName(data_path), file, preview, options);
+  options.not_found_hint = [&request] { return SeparatorHint(request.data_path); };
+  RunWalk(UserFileName(request.data_path), file, preview, options);
   return 0;
 }
 
