@@ -136,6 +136,53 @@ bool JournalInTheWay(const CommandLine& line) {
   return host::InspectFile(*line.journal).exists;
 }
 
+// The pass's request, settled from the arguments or the settings file; or none, and the exit
+// status of the screen that said why (the usage, a points text that is no number).
+struct Settled {
+  std::optional<userfile::PassRequest> request;
+  int status = 0;
+};
+
+Settled SettledRequest(const std::vector<std::string>& arguments) {
+  // Argument n counts from 1; a missing one is the empty text.
+  auto argument = [&arguments](std::size_t n) {
+    return n <= arguments.size() ? arguments[n - 1] : std::string();
+  };
+  const std::string first = argument(1);
+
+  // Where the settings come from, decided once: the settings file when the first argument is
+  // empty and the file opens, else the arguments, which must then be complete.
+  ConfigLines lines;
+  // Why the settings file did not open, where it was tried.
+  host::IoResult refused = host::kOk;
+  if (first.empty()) refused = ReadSettingsFile(lines);
+  const bool use_config_file = first.empty() && refused.ok();
+  if (!use_config_file) {
+    if (argument(3).empty()) {
+      const int status = UsageScreen();
+      // The screen says that the settings file was not found, also where it was not looked
+      // for: the told line says which it was.
+      console::Tell(first.empty() ? WhyNoSettingsFile(refused)
+                                  : WhyTooFewArguments(arguments.size()));
+      return {std::nullopt, status};
+    }
+    lines = {first, argument(2), argument(3)};
+  }
+
+  Settings s;
+  s.points_text = lines[kPointsLine];
+  s.data_path = lines[kPathLine];
+  const ParsedNumber number = ParseNumber(s.points_text);
+  // A number that does not fit a balance is refused like one that is no number, rather than
+  // being cut to 16 bits and granted as some other amount.
+  if (number.code != 0 || !FitsPoints(number.value)) {
+    return {std::nullopt, NotANumberScreen(s.points_text)};
+  }
+  s.points = static_cast<std::int16_t>(number.value);
+  s.flag_text = CutToText(lines[kFlagLine]);
+  return {userfile::PassRequest{s.data_path, s.flag_text, s.points, {}}, 0};
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& all_arguments) {
@@ -162,7 +209,6 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
                              std::string(host::kPlainLineEnd));
     return host::kFileExists;
   }
-  const std::vector<std::string>& arguments = line.arguments;
   // A preview and an undo write plain lines only: they take no screen.
   const bool plain = line.dry_run || line.undo;
   // No screen can be had: the report for "not enough memory", with the terminal given back.
@@ -173,45 +219,11 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
     return userfile::UndoPass(*line.undo, users, line.dry_run);
   }
   ShowBanner();
-
-  // Argument n counts from 1; a missing one is the empty text.
-  auto argument = [&arguments](std::size_t n) {
-    return n <= arguments.size() ? arguments[n - 1] : std::string();
-  };
   if (line.asked == Asked::kConfig) return RunConfigMode();
-  const std::string first = argument(1);
-
-  // Where the settings come from, decided once: the settings file when the first argument is
-  // empty and the file opens, else the arguments, which must then be complete.
-  ConfigLines lines;
-  // Why the settings file did not open, where it was tried.
-  host::IoResult refused = host::kOk;
-  if (first.empty()) refused = ReadSettingsFile(lines);
-  const bool use_config_file = first.empty() && refused.ok();
-  if (!use_config_file) {
-    if (argument(3).empty()) {
-      const int status = UsageScreen();
-      // The screen says that the settings file was not found, also where it was not looked
-      // for: the told line says which it was.
-      console::Tell(first.empty() ? WhyNoSettingsFile(refused)
-                                  : WhyTooFewArguments(arguments.size()));
-      return status;
-    }
-    lines = {first, argument(2), argument(3)};
-  }
-
-  Settings s;
-  s.points_text = lines[kPointsLine];
-  s.data_path = lines[kPathLine];
-  const ParsedNumber number = ParseNumber(s.points_text);
-  // A number that does not fit a balance is refused like one that is no number, rather than
-  // being cut to 16 bits and granted as some other amount.
-  if (number.code != 0 || !FitsPoints(number.value)) return NotANumberScreen(s.points_text);
-  s.points = static_cast<std::int16_t>(number.value);
-  s.flag_text = CutToText(lines[kFlagLine]);
-
-  const userfile::PassRequest request{s.data_path, s.flag_text, s.points,
-                                      line.journal.value_or(std::string())};
+  Settled settled = SettledRequest(line.arguments);
+  if (!settled.request) return settled.status;
+  userfile::PassRequest& request = *settled.request;
+  request.journal = line.journal.value_or(std::string());
   host::HostFile users;
   if (line.dry_run) return userfile::PreviewPoints(request, users);
   return userfile::GrantPoints(request, users);
