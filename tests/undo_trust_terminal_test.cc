@@ -4,6 +4,7 @@
 // before it reads what another account wrote, and by whether the pass has ended, not by who
 // holds a lock.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,13 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <ios>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -218,6 +222,61 @@ TEST(JournalOwnerTest, APassWhoseUserFileHasNoFullPathIsRefused) {
   EXPECT_EQ(testing_support::ReadBytes("user.lst"), board.Original());
   // Without a journal the pass needs no full path.
   EXPECT_EQ(RunHeadless({"./", "Z", "500"}, ".").status, 0);
+}
+
+// Whether a process holds `name` open now.
+bool HeldOpen(const std::string& name) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return false;
+  bool held = false;
+  while (const dirent* process = readdir(processes)) {
+    const std::string fds = std::string("/proc/") + process->d_name + "/fd";
+    DIR* open_files = opendir(fds.c_str());
+    if (open_files == nullptr) continue;
+    while (const dirent* fd = readdir(open_files)) {
+      char target[4096] = {};
+      const std::string link = fds + "/" + fd->d_name;
+      if (readlink(link.c_str(), target, sizeof target - 1) > 0 && name == target) held = true;
+    }
+    closedir(open_files);
+  }
+  closedir(processes);
+  return held;
+}
+
+// The pass names its user file in the journal by the full path of its name, had after the
+// open: where another file was put in the user file's place between the two, the journal
+// would name a file the pass never wrote, and its undo would write there. The pass is refused
+// before its first record and keeps no journal.
+TEST(JournalOwnerTest, APassWhoseUserFileIsSwappedAsItBeginsKeepsNoJournal) {
+  if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace holds the pass after its open";
+  Board board(NumberedUsers(6, 2));
+  ASSERT_EQ(mkdir(board.File("other").c_str(), 0755), 0);
+  WriteBytes(board.File("other/user.lst"), board.Original());
+  const std::string journal = board.File("j.jnl");
+  // Once the pass holds its user file open, another takes its name.
+  std::atomic<bool> ended = false;
+  std::thread swapper([&] {
+    while (!HeldOpen(board.UserFilePath())) {
+      if (ended) return;
+      usleep(1000);
+    }
+    EXPECT_EQ(rename(board.UserFilePath().c_str(), board.File("moved.lst").c_str()), 0);
+    EXPECT_EQ(symlink("other/user.lst", board.UserFilePath().c_str()), 0);
+  });
+  const auto pass = testing_support::UnderStrace(
+      {"--journal", journal, board.DataPath(), "Z", "500"}, "/",
+      {"-o", "/dev/null", "-P", board.UserFilePath(), "-e", "trace=openat", "-e",
+       "inject=openat:delay_exit=3000000:when=1"});
+  ended = true;
+  swapper.join();
+  EXPECT_EQ(pass.status, 5) << pass.err;
+  EXPECT_EQ(pass.err, "talquil: " + board.UserFilePath() +
+                          ": another file was put in its place as the pass began, so no journal "
+                          "can name it: no record was touched\n");
+  EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no journal is kept";
+  EXPECT_EQ(ReadBytes(board.File("moved.lst")), board.Original());
+  EXPECT_EQ(ReadBytes(board.File("other/user.lst")), board.Original());
 }
 
 // A journal that names its user file from the current folder (as one could where the full

@@ -145,6 +145,15 @@ void PointsGrant::Opened(const std::string& name, const host::FileFacts& opened)
         made, ending::Unit::kGrantPoints, name,
         "its full path cannot be had" + why + ", so no journal can name it: no record was touched");
   }
+  // The full path is had from the name, after the open: where the name was given to another
+  // file meanwhile, the journal would name a file the pass never wrote, and its undo would
+  // write there.
+  if (const host::FileFacts named = host::InspectFile(full);
+      !named.exists || named.volume != opened.volume || named.id != opened.id) {
+    ending::CheckIo(host::kAccessDenied, ending::Unit::kGrantPoints, name,
+                    "another file was put in its place as the pass began, so no journal can "
+                    "name it: no record was touched");
+  }
   JournalHeader header = rule_.Header(full);
   // So that an undo can tell this pass, killed, from this pass still running.
   header.process = host::ProcessNumber();
