@@ -141,6 +141,45 @@ std::string PastedDashRefusal(std::string_view word) {
   return what.append(kSeeHelp);
 }
 
+// What the words of a command line said, for the rules of what goes together.
+struct Read {
+  const CommandLine& line;
+  bool config;                  // the configuration mode's -c or -C comes first
+  bool any_option;              // an option was given
+  const std::string& mistyped;  // the first word before "--" that looks like a mistyped option
+};
+
+// A rule of what goes together: when it is broken, and the refusal that says so.
+struct Rule {
+  bool (*broken)(const Read& read);
+  std::string (*refusal)(const Read& read);
+};
+
+// The rules, in the order their refusals are given: the first broken one is told.
+constexpr Rule kWhatGoesTogether[] = {
+    {[](const Read& r) { return r.line.journal && r.line.dry_run; },
+     [](const Read&) -> std::string {
+       return "--journal and --dry-run do not go together: a preview writes nothing";
+     }},
+    {[](const Read& r) { return r.line.journal && r.line.undo; },
+     [](const Read&) -> std::string {
+       return "--journal and --undo do not go together: an undo keeps no journal";
+     }},
+    {[](const Read& r) { return r.config && r.any_option; },
+     [](const Read& r) {
+       return "the configuration mode (" + r.line.arguments[0] + ") takes no options";
+     }},
+    // The undo's journal names the user file, the flag and the points: a word beside it
+    // would be dropped, and one meant as an option (-dry-run) would let the real undo run.
+    {[](const Read& r) { return r.line.undo && !r.line.arguments.empty(); },
+     [](const Read& r) {
+       return !r.mistyped.empty()
+                  ? MistypedRefusal(r.mistyped)
+                  : "--undo FILE takes no other arguments (" + Shown(r.line.arguments[0]) +
+                        "): its journal names the user file, the flag and the points";
+     }},
+};
+
 }  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
@@ -237,22 +276,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
   }
   const bool config =
       !line.arguments.empty() && (line.arguments[0] == "-c" || line.arguments[0] == "-C");
-  if (wrong.empty() && line.journal && line.dry_run) {
-    wrong = "--journal and --dry-run do not go together: a preview writes nothing";
-  }
-  if (wrong.empty() && line.journal && line.undo) {
-    wrong = "--journal and --undo do not go together: an undo keeps no journal";
-  }
-  if (wrong.empty() && config && any_option) {
-    wrong = "the configuration mode (" + line.arguments[0] + ") takes no options";
-  }
-  // The undo's journal names the user file, the flag and the points: a word beside it would
-  // be dropped, and one meant as an option (-dry-run) would let the real undo run.
-  if (wrong.empty() && line.undo && !line.arguments.empty()) {
-    wrong = !mistyped.empty()
-                ? MistypedRefusal(mistyped)
-                : "--undo FILE takes no other arguments (" + Shown(line.arguments[0]) +
-                      "): its journal names the user file, the flag and the points";
+  const Read read{line, config, any_option, mistyped};
+  for (const Rule& rule : kWhatGoesTogether) {
+    if (!wrong.empty()) break;
+    if (rule.broken(read)) wrong = rule.refusal(read);
   }
   if (!wrong.empty()) {
     line.asked = Asked::kRefused;
