@@ -53,11 +53,15 @@ int KeyDecoder::WaitMs() const {
 std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   const bool after_cr = after_cr_;
   after_cr_ = false;
+  if (state_ == State::kGround) after_cr_before_sequence_ = after_cr;
   switch (state_) {
     case State::kEscape:
       // Escape, then another sequence at once (an answer right after the key): the first was
       // the key.
-      if (b == kEsc) return kKeyEscape;
+      if (b == kEsc) {
+        after_cr_before_sequence_ = false;
+        return kKeyEscape;
+      }
       InSequence(b);
       return std::nullopt;
     case State::kCsi:
@@ -131,9 +135,11 @@ void KeyDecoder::InSequence(std::uint8_t b) {
 void KeyDecoder::EndCsi(std::uint8_t final_byte) {
   state_ = State::kGround;
   if (csi_private_ && final_byte == 'c') {
-    // The device attributes: the last of the answers to a question.
+    // The device attributes: the last of the answers to a question, which a CR typed before
+    // it still holds across.
     awaiting_answers_ = false;
     answer_ = TerminalAnswer{TerminalAnswer::Kind::kAttributes, {}};
+    after_cr_ = after_cr_before_sequence_;
   }
 }
 
@@ -202,6 +208,8 @@ void KeyDecoder::StartString(bool osc) {
 
 void KeyDecoder::EndString() {
   state_ = State::kGround;
+  // The terminal's words, not typed: a line feed typed after them still follows its CR.
+  after_cr_ = after_cr_before_sequence_;
   if (string_osc_ && !string_overlong_ && string_.starts_with("11;")) {
     answer_ = TerminalAnswer{TerminalAnswer::Kind::kBackground, string_.substr(3)};
   }

@@ -113,6 +113,9 @@ class KeyDecoder {
   Charset charset_;
   State state_ = State::kGround;
   bool after_cr_ = false;
+  // after_cr_ as it was when the sequence in hand began: an answer between a typed CR and its
+  // LF leaves it so.
+  bool after_cr_before_sequence_ = false;
   bool dropped_ = false;
   char32_t code_point_ = 0;
   int continuation_left_ = 0;
