@@ -17,7 +17,7 @@ findings=$PWD/build/fuzz/findings
 mkdir -p "$findings"
 total_failed=0
 for target in ${TARGETS:-parse_number_fuzz settings_reader_fuzz line_editor_fuzz renderer_fuzz pass_fuzz
-  journal_parser_fuzz command_line_fuzz}; do
+  journal_parser_fuzz command_line_fuzz key_answers_fuzz}; do
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$target" "$work/corpus"
   max_len=4096
