@@ -25,12 +25,12 @@
 namespace userfile {
 namespace {
 
-// A step that throws `thrown` when it reads record 1, and notes what it is told.
-class ThrowingStep final : public RecordStep {
+// A step that throws `thrown` when it reads record 1 (0: nothing), and notes what it is told.
+class ThrowingStep final : public WalkStep {
  public:
   explicit ThrowingStep(int thrown) : thrown_(thrown) {}
   bool Consider(std::int64_t n, const UserRecord&) override {
-    if (n == 1) {
+    if (n == 1 && thrown_ != 0) {
       if (thrown_ == host::kOutOfMemory) throw std::bad_alloc();
       host::Ending ending;
       ending.status = thrown_;
@@ -42,10 +42,15 @@ class ThrowingStep final : public RecordStep {
     return RecordChangeResult::LeftAsItIs();
   }
   void Done() override { done_ = true; }
-  void Ended(int status) override { ended_.push_back(status); }
+  void Finished(int status) override {
+    ended_.push_back(status);
+    open_when_finished_ = file_ != nullptr && file_->IsOpen();
+  }
 
   bool done_ = false;
   std::vector<int> ended_;
+  const host::File* file_ = nullptr;  // the walk's, where the test looks at it
+  bool open_when_finished_ = false;
 
  private:
   int thrown_;
@@ -73,6 +78,23 @@ TEST(WalkEndingTest, AStepIsToldOfEveryEndingPartWayAndTheEndingGoesOn) {
     EXPECT_EQ(step.ended_, std::vector<int>{thrown}) << thrown;
     EXPECT_FALSE(step.done_) << thrown;
   }
+}
+
+// A walk that goes through finishes its step once too, with 0, after its last record is done
+// and the user file closed: the one place where a step puts down how it ended.
+TEST(WalkEndingTest, AGoodWalkFinishesItsStepOnceWithZero) {
+  ASSERT_EQ(console::StartConsole(std::make_unique<testing_support::FakeTerminal>(false)),
+            host::kOk);
+  testing_support::TempDir dir;
+  const std::string path = dir.File("user.lst");
+  testing_support::WriteBytes(path, testing_support::UserFileBytes({{"a", 1, {}}, {"b", 2, {}}}));
+  ThrowingStep step(0);
+  host::HostFile file;
+  step.file_ = &file;
+  RunWalk(path, file, step, UnwatchedWalk(ending::Unit::kPreview, host::FileAccess::kRead));
+  EXPECT_TRUE(step.done_);
+  EXPECT_EQ(step.ended_, std::vector<int>{0});
+  EXPECT_FALSE(step.open_when_finished_) << "finished once the file is closed";
 }
 
 }  // namespace

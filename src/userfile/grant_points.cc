@@ -203,13 +203,13 @@ host::IoResult PointsGrant::End(int status) {
   return journal_.End(status);
 }
 
-void PointsGrant::Ended(int status) {
-  (void)End(status);
-  // A failure or a break after the first record: the journal takes back what was rewritten.
-  if (journal_.records() > 0) TellTheJournal();
-}
-
-void PointsGrant::EndWell() {
+void PointsGrant::Finished(int status) {
+  if (status != 0) {
+    (void)End(status);
+    // A failure or a break after the first record: the journal takes back what was rewritten.
+    if (journal_.records() > 0) TellTheJournal();
+    return;
+  }
   if (const host::IoResult ended = End(0); !ended.ok()) {
     if (journal_.records() > 0) TellTheJournal();
     JournalFailed(ended,
@@ -273,9 +273,9 @@ int GrantPoints(const PassRequest& request, host::File& file) {
   if (!request.journal.empty()) grant.KeepJournal(request.journal);
   WalkOptions options;
   options.not_found_hint = [&request] { return SeparatorHint(request.data_path); };
+  // The journal's last line, and on a terminal where the journal is and how to use it, come
+  // as the walk finishes (PointsGrant::Finished).
   RunWalk(UserFileName(request.data_path), file, grant, options);
-  // On a terminal the sysop hears where the journal is and how to use it.
-  grant.EndWell();
   return 0;
 }
 

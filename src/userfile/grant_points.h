@@ -19,7 +19,7 @@
 namespace userfile {
 
 /// The pass's step: a record whose flag `flag_text` is set gets the balance `points`.
-class PointsGrant final : public RecordStep {
+class PointsGrant final : public WalkStep {
  public:
   PointsGrant(std::string_view flag_text, std::int16_t points);
   /// Keeps a journal in `journal_name`, a new file: each record's line goes there before the
@@ -37,15 +37,14 @@ class PointsGrant final : public RecordStep {
   /// The journal's last line, for a pass that ends with `status`; nothing without a journal.
   /// Nothing in it can end the program: its failure is given.
   [[nodiscard]] host::IoResult End(int status);
-  /// However the pass ends, its journal says so in its last line, before the report. The pass
-  /// fails already: a journal that cannot say so adds nothing to the failure. On a terminal,
-  /// the journal's told line follows where it holds a record (see TellTheJournal).
-  void Ended(int status) override;
-  /// The journal's last line for a pass that went through: where it cannot be written, the
-  /// promise that the pass can be taken back as a whole is not kept, and the program ends with
-  /// the failure, told as the journal's; the records stay rewritten. On a terminal the
-  /// journal's told line follows either way.
-  void EndWell();
+  /// However the pass ends, its journal says so in its last line. After a good pass (`status`
+  /// 0), where it cannot be written, the promise that the pass can be taken back as a whole is
+  /// not kept, and the program ends with the failure, told as the journal's; the records stay
+  /// rewritten. On a terminal the journal's told line follows either way. After a failure or a
+  /// break, before the report: the pass fails already, and a journal that cannot say so adds
+  /// nothing to the failure; on a terminal the journal's told line follows where it holds a
+  /// record (see TellTheJournal).
+  void Finished(int status) override;
   /// The told line that names the journal, what it holds and the command that undoes the pass:
   /// "the journal NAME holds 3 records; talquil --undo NAME takes the pass back", the name
   /// shown escaped, and in the command written so that a shell takes it as the very name.

@@ -27,7 +27,7 @@ namespace {
 // Lines are held and written a block at a time: a preview of a large board writes many.
 constexpr std::size_t kBlock = std::size_t{64} * 1024;
 
-class Preview final : public RecordStep {
+class Preview final : public WalkStep {
  public:
   Preview(std::string_view flag_text, std::int16_t points) : rule_(flag_text, points) {}
 
@@ -76,8 +76,8 @@ class Preview final : public RecordStep {
     if (!rule_.NamesAFlag()) console::Tell(rule_.NoLetterFlag("nobody has it"));
   }
   /// A failure or a break part-way still shows the lines of the records read before it, above
-  /// the report: nothing in it can end the program.
-  void Ended(int) override {
+  /// the report: nothing in it can end the program. After a good walk Done wrote them all.
+  void Finished(int) override {
     if (!held_.empty()) (void)host::WriteStandardOutput(held_);
     held_.clear();
   }

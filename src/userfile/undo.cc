@@ -301,7 +301,7 @@ Verdict Judge(const JournalEntry& entry, const UserRecord& record, bool maybe_cu
                               std::to_string(entry.new_balance) + " the pass left"};
 }
 
-class Undo final : public RecordStep {
+class Undo final : public WalkStep {
  public:
   /// With `preview`, nothing is rewritten: each record is judged as it is read, and a line
   /// says what would be put back.
@@ -380,8 +380,9 @@ class Undo final : public RecordStep {
     lines_.append(host::kPlainLineEnd);
     return host::WriteStandardOutput(lines_);
   }
-  /// A failure or a break part-way: what was put back is said before the report.
-  void Ended(int) override { (void)WriteSummingUp(); }
+  /// A failure or a break part-way: what was put back is said before the report. After a good
+  /// walk Done said it.
+  void Finished(int) override { (void)WriteSummingUp(); }
   bool all_back() const { return kept_ == 0; }
 
  private:

@@ -85,7 +85,8 @@ std::string WhyTheRewriteFailed(host::IoResult result, bool undo_failed, std::in
 
 }  // namespace
 
-WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms) {
+WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms,
+                        ProgressRow* progress) {
   // The record's number in the file, wide enough for any user file: it leads the rewrite back
   // to the record just read.
   std::int64_t record_index = -1;
@@ -101,7 +102,9 @@ WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms
     if (ended) return {};
     ++record_index;
 
-    if (step.Consider(record_index, record)) {
+    const bool picked = step.Consider(record_index, record);
+    if (progress != nullptr) progress->Step();
+    if (picked) {
       // Re-read just before writing, so bytes the board changed meanwhile are kept.
       const auto rewrite = [&] { return file.RewriteRecord(record_index, change, record); };
       const RewriteOutcome rewritten = WaitingForLocks(rewrite);
@@ -134,7 +137,7 @@ WalkOptions UnwatchedWalk(ending::Unit unit, host::FileAccess access) {
 namespace {
 
 // The whole walk, which RunWalk runs and lets its step finish however it ends.
-void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
+void WalkTheFile(const std::string& name, host::File& file, WalkStep& step,
                  const WalkOptions& options) {
   UserFile users(file);
   users.Bind(name, options.opened);
@@ -158,21 +161,7 @@ void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
     std::int64_t now = 0;
     return users.CountRecords(now) == host::kOk ? now : 0;
   });
-  struct Following final : RecordStep {
-    Following(RecordStep& step, ProgressRow& progress) : step(step), progress(progress) {}
-    bool Consider(std::int64_t n, const UserRecord& record) override {
-      const bool rewrite = step.Consider(n, record);
-      progress.Step();
-      return rewrite;
-    }
-    RecordChangeResult Change(std::int64_t n, UserRecord& record) override {
-      return step.Change(n, record);
-    }
-    RecordStep& step;
-    ProgressRow& progress;
-  } following(step, progress);
-
-  const WalkOutcome outcome = WalkRecords(users, following, options.pause_ms);
+  const WalkOutcome outcome = WalkRecords(users, step, options.pause_ms, &progress);
   ending::CheckIo(outcome.result, options.unit, outcome.file.empty() ? name : outcome.file,
                   outcome.reason, outcome.where);
   // A walk that rewrites is on the disk before anything says it is done: the journal's last
@@ -189,17 +178,18 @@ void WalkTheFile(const std::string& name, host::File& file, RecordStep& step,
 
 }  // namespace
 
-void RunWalk(const std::string& name, host::File& file, RecordStep& step,
+void RunWalk(const std::string& name, host::File& file, WalkStep& step,
              const WalkOptions& options) {
   try {
     WalkTheFile(name, file, step, options);
   } catch (const host::Ending& ending) {
-    step.Ended(ending.status);
+    step.Finished(ending.status);
     throw;
   } catch (const std::bad_alloc&) {
-    step.Ended(host::kOutOfMemory);
+    step.Finished(host::kOutOfMemory);
     throw;
   }
+  step.Finished(0);
 }
 
 }  // namespace userfile

@@ -16,7 +16,9 @@
 
 namespace userfile {
 
-/// What a walk does with each record it reads.
+class ProgressRow;
+
+/// What a walk does with each record it reads: the per-record part of a step.
 class RecordStep {
  public:
   /// Record `n` (counted from 0), just read: shows it where it is shown, and says whether it is
@@ -25,6 +27,14 @@ class RecordStep {
   /// Changes record `n`, re-read just before its rewrite under the record's lock; see
   /// UserFile::RecordChange for what it returns.
   virtual RecordChangeResult Change(std::int64_t n, UserRecord& record) = 0;
+
+ protected:
+  ~RecordStep() = default;
+};
+
+/// A step of a whole walk (RunWalk): its records, and its life around them.
+class WalkStep : public RecordStep {
+ public:
   /// The user file `name`, as it was opened, is open and sound, before the first record;
   /// `opened` is what the open file is.
   virtual void Opened(const std::string& name, const host::FileFacts& opened) {
@@ -33,13 +43,15 @@ class RecordStep {
   }
   /// After the last record, before the file is closed.
   virtual void Done() {}
-  /// The walk ends the program with `status`, a failure or a break, before Done or after it:
-  /// for what must be put down however the walk ends (a journal's last line, the lines held
-  /// for standard output), before the report. Nothing in it may end the program.
-  virtual void Ended(int status) { (void)status; }
+  /// Once at every ending of the walk, the one place for what must be put down however it
+  /// ends (a journal's last line, the lines held for standard output). With 0 after a good
+  /// walk, once the file is closed: it may still end the program. With `status`, a failure's
+  /// or a break's, as the ending passes the walk, before Done or after it, before the report:
+  /// nothing in it may end the program then.
+  virtual void Finished(int status) { (void)status; }
 
  protected:
-  ~RecordStep() = default;
+  ~WalkStep() = default;
 };
 
 /// Where a walk over the records ended: a result of host::kOk after the last record or at a
@@ -55,10 +67,11 @@ struct WalkOutcome {
 };
 
 /// The records of the open `file` from where it stands to its end, each handed to `step`, the
-/// ones it picks rewritten with its change, and a pause of `pause_ms` after each (0: none). A
-/// record another program holds locked is waited for, up to 10 s. Stops at the first failed
-/// file operation.
-WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms);
+/// ones it picks rewritten with its change, and a pause of `pause_ms` after each (0: none),
+/// `progress` (where there is one) told of each once it is considered. A record another
+/// program holds locked is waited for, up to 10 s. Stops at the first failed file operation.
+WalkOutcome WalkRecords(UserFile& file, RecordStep& step, std::uint16_t pause_ms,
+                        ProgressRow* progress = nullptr);
 
 /// How a whole walk is run.
 struct WalkOptions {
@@ -85,10 +98,9 @@ struct WalkOptions {
 WalkOptions UnwatchedWalk(ending::Unit unit, host::FileAccess access);
 
 /// The whole walk over the user file `name`, kept in `file`: opened, walked with `step`,
-/// closed. A failed file operation ends the program with the run-time error report naming
-/// `options.unit`, and a break ends it as a break does; either way the step is told first
-/// (RecordStep::Ended).
-void RunWalk(const std::string& name, host::File& file, RecordStep& step,
-             const WalkOptions& options);
+/// closed, and the step finished (WalkStep::Finished) however it ends. A failed file operation
+/// ends the program with the run-time error report naming `options.unit`, and a break ends it
+/// as a break does.
+void RunWalk(const std::string& name, host::File& file, WalkStep& step, const WalkOptions& options);
 
 }  // namespace userfile
