@@ -447,6 +447,11 @@ TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
+  // One that has ended, but that its parent has not yet heard of: it keeps its number.
+  const pid_t unheard = fork();
+  if (unheard == 0) _exit(0);
+  siginfo_t ended{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(unheard), &ended, WEXITED | WNOWAIT), 0);
   char machine[256] = {};
   ASSERT_EQ(gethostname(machine, sizeof machine - 1), 0);
   const std::string here(machine);
@@ -462,6 +467,8 @@ TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
   } cases[] = {
       {"no process named", "", now, 0, ""},
       {"its process gone", "process " + std::to_string(gone) + " " + here + "\n", now, 0, ""},
+      {"its process ended, its parent not yet told",
+       "process " + std::to_string(unheard) + " " + here + "\n", now, 0, ""},
       {"its process running", mine, now, 33, running},
       {"its number taken by a process started since", mine, "2026-12-25T17:40:00Z", 0, ""},
       {"on another machine", "process " + std::to_string(gone) + " node\\x1b9\n", now, 33,
@@ -484,6 +491,7 @@ TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
     EXPECT_EQ(board.UserFile(), c.status == 0 ? board.Original() : board.AfterPass(kZ, 500))
         << c.what;
   }
+  waitpid(unheard, nullptr, 0);
 }
 
 // A pass slow enough to be caught part-way: 400 flagged users, a pause after each record.

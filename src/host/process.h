@@ -93,7 +93,8 @@ unsigned long ProcessNumber();
 /// The machine's own name (its host name), "" where the system gives none.
 std::string MachineName();
 /// Whether a process of number `number` runs on this machine now (one of another account's
-/// counts) and is the one that ran at `running_at`: false once it has ended, and false for a
+/// counts) and is the one that ran at `running_at`: false once it has ended (also while its
+/// parent has not yet heard of its end), and false for a
 /// process started since, which took the number of one that ended (after a restart of the
 /// machine, say). Where the system does not say when a process started, or no `running_at` is
 /// given, any process of that number is the one.

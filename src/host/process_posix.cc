@@ -244,6 +244,17 @@ std::optional<std::chrono::sys_seconds> StartOf(pid_t pid) {
   return std::chrono::sys_seconds{std::chrono::seconds{*boot + *ticks / per_second}};
 }
 
+// Whether process `pid` has ended and waits only for its parent to hear of it (a zombie),
+// where the system says so (Linux's /proc): it writes nothing more, and holds no file.
+bool EndedUnheard(pid_t pid) {
+  const std::string stat = SmallFile("/proc/" + std::to_string(pid) + "/stat");
+  // Its state stands just after the program's name, which may hold parentheses itself.
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos || stat.size() < name_end + 3) return false;
+  const char state = stat[name_end + 2];
+  return state == 'Z' || state == 'X';
+}
+
 }  // namespace
 
 bool ProcessRunning(unsigned long number, std::optional<std::chrono::sys_seconds> running_at) {
@@ -251,6 +262,7 @@ bool ProcessRunning(unsigned long number, std::optional<std::chrono::sys_seconds
   if (pid <= 0 || static_cast<unsigned long>(pid) != number) return false;
   // Another account's process may not be signalled, and is there all the same.
   if (kill(pid, 0) != 0 && errno != EPERM) return false;
+  if (EndedUnheard(pid)) return false;
   if (!running_at) return true;
   // A second's slack for the machine's start, which the system gives in whole seconds.
   const std::optional<std::chrono::sys_seconds> started = StartOf(pid);
