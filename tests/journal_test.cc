@@ -110,6 +110,10 @@ TEST(JournalTest, AJournalThatDoesNotReadBackIsRefusedAtItsLine) {
       {"zero bytes for the end after whole lines",
        header + "record 1 5 500 A\n" + std::string(8, '\0'), 0},
       {"a line after zero bytes", header + std::string(17, '\0') + "\nrecord 1 5 500 A\n", 6},
+      // The line after a line of zero bytes was written after it: those bytes are no crash's.
+      {"a cut line after zero bytes", header + std::string(17, '\0') + "\nrecord 1 5", 6},
+      {"zero bytes after zero bytes", header + std::string(4, '\0') + "\n" + std::string(4, '\0'),
+       6},
       {"zero bytes and a line after a cut line",
        header + "record 3 7\n" + std::string(4, '\0') + "\nended 101\n", 7},
       {"zero bytes after the end", header + "ended 0\n" + std::string(8, '\0'), 7},

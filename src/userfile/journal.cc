@@ -301,10 +301,14 @@ ReadJournal JournalParser::Finish() {
     // What is left without a line end is a last line cut short by a kill during its write:
     // never a whole header, and never after the end. A record's line cut short that has its
     // line end stands only just before a failing pass's end, or before a last line cut short
-    // or left as zero bytes, which can only be that end.
+    // or left as zero bytes, which can only be that end. A line of zero bytes is the last
+    // write's only where nothing follows it, not even a line cut short: a line written after
+    // it means its bytes were on the disk once, and a record's line lost there is damage.
     if (line_ < 5 || (!partial_.empty() && stage_ == Stage::kEnded)) {
       Damaged(line_ + 1);
     } else if (stage_ == Stage::kCut && partial_.empty()) {
+      Damaged(pending_line_);
+    } else if (stage_ == Stage::kZeroes && !partial_.empty()) {
       Damaged(pending_line_);
     }
   }
