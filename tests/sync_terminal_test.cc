@@ -128,4 +128,29 @@ TEST(SyncTest, AFailingSyncIsAFailureOfThePassToldWithTheUserFile) {
   }
 }
 
+// A sync that a signal broke off (EINTR, as a network file system may give) has put nothing on
+// the disk yet and is tried again, the journal's folder's too: every sync of the pass and of
+// its undo broken off once, both go through and the user file comes back byte for byte.
+TEST(SyncTest, ASyncBrokenOffBySignalIsTriedAgain) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace breaks the syncs off";
+  Board board(Users());
+  const std::string journal = board.File("pass.jnl");
+  // The first call of each two fails: each sync once, its retry not.
+  const std::vector<std::string> break_each_sync_once = {
+      "-o", "/dev/null",
+      "-e", "trace=fsync,fdatasync",
+      "-e", "inject=fsync,fdatasync:error=EINTR:when=1+2"};
+  const auto pass = UnderStrace({"--journal", journal, board.DataPath(), "Z", "500"}, board,
+                                break_each_sync_once);
+  EXPECT_EQ(pass.status, 0) << pass.err;
+  EXPECT_EQ(pass.err, "");
+  const auto bytes = ReadBytes(journal);
+  EXPECT_TRUE(std::string(bytes.begin(), bytes.end()).ends_with("\nended 0\n"));
+  const auto undo = UnderStrace({"--undo", journal}, board, break_each_sync_once);
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_NE(undo.out.find("\n6 of 6 balances put back, 0 already back\n"), std::string::npos)
+      << undo.out;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 }  // namespace

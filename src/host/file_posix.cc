@@ -375,7 +375,10 @@ IoResult HostFile::SetMode(unsigned mode) {
 }
 
 IoResult HostFile::Sync() {
-  if (fsync(handle_) != 0) return RefusalOfErrno();
+  // A sync a signal broke off (a network file system may) has put nothing on the disk yet.
+  while (fsync(handle_) != 0) {
+    if (errno != EINTR) return RefusalOfErrno();
+  }
   return kOk;
 }
 
@@ -491,7 +494,10 @@ IoResult SyncFolder(const std::string& folder) {
   const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return RefusalOfErrno();
   IoResult result = kOk;
-  if (fsync(fd) != 0 && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) {
+  int synced = 0;
+  while ((synced = fsync(fd)) != 0 && errno == EINTR) {
+  }
+  if (synced != 0 && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) {
     result = RefusalOfErrno();
   }
   close(fd);
