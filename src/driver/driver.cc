@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -233,15 +231,9 @@ void RunToTheEnd(const std::function<int()>& body) {
   host::Ending how;
   try {
     how.status = body();
-  } catch (const host::Ending& ended) {
-    how = ended;
-  } catch (const std::bad_alloc&) {
-    how = ending::OutOfMemory();
-  } catch (const std::exception& failure) {
-    how = ending::UnforeseenFailure(failure.what());
   } catch (...) {
-    // Whatever else escaped, the terminal is given back as at every ending.
-    how = ending::UnforeseenFailure({});
+    // Whatever escaped, the terminal is given back as at every ending.
+    how = ending::EndingOfTheException();
   }
   ending::EndWith(how);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,6 +136,33 @@ host::Ending UnforeseenFailure(std::string_view what) {
   std::string reason = "a failure the program did not foresee";
   if (!what.empty()) reason.append(": ").append(console::Escaped(what));
   return AfterTheLastCheck(host::kGeneralFailure, reason);
+}
+
+int StatusOfTheException() {
+  try {
+    throw;
+  } catch (const host::Ending& ending) {
+    return ending.status;
+  } catch (const std::bad_alloc&) {
+    return host::kOutOfMemory;
+  } catch (...) {
+    return host::kGeneralFailure;
+  }
+}
+
+host::Ending EndingOfTheException() {
+  const int status = StatusOfTheException();
+  std::string what;
+  try {
+    throw;
+  } catch (const host::Ending& ending) {
+    return ending;
+  } catch (const std::exception& failure) {
+    what = failure.what();
+  } catch (...) {
+    // No words of its own.
+  }
+  return status == host::kOutOfMemory ? OutOfMemory() : UnforeseenFailure(what);
 }
 
 void EndWith(const host::Ending& ending) {

@@ -79,6 +79,14 @@ host::Ending OutOfMemory();
 /// naming the last check that passed as OutOfMemory does, so that the run is never taken for
 /// done. Its told line is written as OutOfMemory's is.
 host::Ending UnforeseenFailure(std::string_view what);
+/// The exit status that the exception being handled ends the program with: an ending's own,
+/// host::kOutOfMemory for an allocation failure, host::kGeneralFailure for anything else. The
+/// one place where an exception becomes a status; only inside a catch.
+int StatusOfTheException();
+/// The ending for the exception being handled, with StatusOfTheException's status: the ending
+/// itself, OutOfMemory's, or UnforeseenFailure's with the exception's own words. Only inside a
+/// catch.
+host::Ending EndingOfTheException();
 /// The one place that ends the program, once the ending has unwound to it: the terminal
 /// brought up to date and given back, then the report on standard output if there is one,
 /// then the told lines held for a terminal (none after a break), then the ending's own told

@@ -182,11 +182,11 @@ void RunWalk(const std::string& name, host::File& file, WalkStep& step,
              const WalkOptions& options) {
   try {
     WalkTheFile(name, file, step, options);
-  } catch (const host::Ending& ending) {
-    step.Finished(ending.status);
+  } catch (const host::Ending&) {
+    step.Finished(ending::StatusOfTheException());
     throw;
   } catch (const std::bad_alloc&) {
-    step.Finished(host::kOutOfMemory);
+    step.Finished(ending::StatusOfTheException());
     throw;
   }
   step.Finished(0);
