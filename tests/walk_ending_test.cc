@@ -1,12 +1,13 @@
-// However a walk ends part-way, its step is told before the ending goes on: out of memory
-// as much as a failure or a break, so that a journal gets its last line and a preview or an
-// undo says what it did before the report.
+// However a walk ends part-way, its step is told before the ending goes on: out of memory and
+// an exception nothing foresaw as much as a failure or a break, so that a journal gets its
+// last line and a preview or an undo says what it did before the report.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class ThrowingStep final : public WalkStep {
   bool Consider(std::int64_t n, const UserRecord&) override {
     if (n == 1 && thrown_ != 0) {
       if (thrown_ == host::kOutOfMemory) throw std::bad_alloc();
+      if (thrown_ == host::kGeneralFailure) throw std::length_error("unforeseen");
       host::Ending ending;
       ending.status = thrown_;
       throw ending;
@@ -63,7 +65,8 @@ TEST(WalkEndingTest, AStepIsToldOfEveryEndingPartWayAndTheEndingGoesOn) {
   const std::string path = dir.File("user.lst");
   testing_support::WriteBytes(
       path, testing_support::UserFileBytes({{"a", 1, {}}, {"b", 2, {}}, {"c", 3, {}}}));
-  for (const int thrown : {static_cast<int>(host::kOutOfMemory), 255, 101}) {
+  for (const int thrown :
+       {static_cast<int>(host::kOutOfMemory), 255, 101, static_cast<int>(host::kGeneralFailure)}) {
     ThrowingStep step(thrown);
     host::HostFile file;
     int status = -1;
@@ -71,6 +74,8 @@ TEST(WalkEndingTest, AStepIsToldOfEveryEndingPartWayAndTheEndingGoesOn) {
       RunWalk(path, file, step, UnwatchedWalk(ending::Unit::kPreview, host::FileAccess::kRead));
     } catch (const std::bad_alloc&) {
       status = host::kOutOfMemory;
+    } catch (const std::length_error&) {
+      status = host::kGeneralFailure;
     } catch (const host::Ending& ending) {
       status = ending.status;
     }

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -182,10 +181,8 @@ void RunWalk(const std::string& name, host::File& file, WalkStep& step,
              const WalkOptions& options) {
   try {
     WalkTheFile(name, file, step, options);
-  } catch (const host::Ending&) {
-    step.Finished(ending::StatusOfTheException());
-    throw;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Whatever ends the walk, also an exception nothing foresaw, the step puts down how.
     step.Finished(ending::StatusOfTheException());
     throw;
   }
