@@ -7,15 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "console/hex.h"
+
 namespace console {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One component of "rgb:R/G/B", 1 to 4 hex digits, as a share of its full scale; nothing when
 // it is no such component.

@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/hex.h"
+
 namespace driver {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The code is the 1-based place of the failure; texts are not cut, so a place past what the
 // 16-bit code holds is given as its largest value, never wrapped round to 0 (success).
@@ -39,7 +34,7 @@ ParsedNumber ParseNumber(std::string_view text) {
     if (++i == text.size()) return FailAt(i);
     std::uint32_t pattern = 0;
     const std::size_t first = i;
-    for (int d; i < text.size() && (d = HexDigit(text[i])) >= 0; ++i) {
+    for (int d; i < text.size() && (d = console::HexDigit(text[i])) >= 0; ++i) {
       if (pattern & 0xF0000000u) return FailAt(i);
       pattern = (pattern << 4) | static_cast<std::uint32_t>(d);
     }
