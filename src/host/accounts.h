@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "host/paths.h"
+
 namespace host {
 
-/// Whether files have owners and permission bits that the program can look at (POSIX).
-#ifdef _WIN32
-inline constexpr bool kFilesHaveOwners = false;
-#else
-inline constexpr bool kFilesHaveOwners = true;
-#endif
+/// Whether files have owners and permission bits that the program can look at: on a POSIX
+/// system, as its paths tell (kPosixPaths), not on Windows.
+inline constexpr bool kFilesHaveOwners = kPosixPaths;
 /// The account the program runs as (its effective user); 0 where files have no owners.
 unsigned CurrentAccount();
 /// Account `account` as a person reads it: its name and number, "nobody (65534)", or the
