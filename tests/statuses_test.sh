@@ -2,7 +2,8 @@
 # Checks that the README's table of exit statuses, the manual's EXIT STATUS and the statuses
 # that `talquil --help` lists are each exactly the statuses the program can end with, read
 # from its own sources: every code of a failed operation (the IoCode list in host/codes.h)
-# and every exit status of its own (a constant whose comment begins "The exit status"). So a
+# and every exit status of its own (a constant whose comment begins "The exit status"; where
+# the comment goes on, or the constant differs between systems under #ifdef, each one). So a
 # new status cannot go untold, and a status the program no longer has cannot stay listed.
 #   bash tests/statuses_test.sh SOURCE_DIR TALQUIL
 set -euo pipefail
@@ -16,7 +17,10 @@ program=$(
       sed -n 's/^ *k[A-Za-z]* = \([0-9]*\),.*/\1/p'
     find "$source_dir/src" -name '*.h' -exec awk '
       /^\/\/\/ The exit status/ { told = 1; next }
-      told && /^constexpr int k[A-Za-z]+ = [0-9]+;/ { sub(/;.*/, ""); print $NF }
+      told && /^\/\/\// { next }
+      told && /^#(ifdef|ifndef|if|elif|else)( |$)/ { next }
+      told && /^(inline )?constexpr int k[A-Za-z]+ = [0-9]+;/ { sub(/;.*/, ""); print $NF; next }
+      told && /^#endif/ { told = 0; next }
       { told = 0 }' {} +
   } | sort -n | uniq
 )
