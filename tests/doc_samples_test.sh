@@ -122,6 +122,86 @@ while IFS= read -r option; do
 done < <(grep -oE 'talquil: unknown option [^ ]+' "$docs" | sed 's/.* //' | sort -u)
 check "the line for an unknown option" \
   'talquil: unknown option [^ ]+ \(talquil --help lists the options\)' "${samples[@]}"
+# A word meant as an option: past POINTS (-dry-run, -nn), beside --undo FILE, or starting with
+# a pasted dash that is not ASCII (each run with the word first, where only such a dash is
+# refused, and with a real journal beside --undo).
+samples=()
+while IFS= read -r word; do
+  samples+=("$(headless "$scratch" "$board/" Z 500 "$word" 2>&1 >/dev/null)") || true
+done < <(grep -oE 'talquil: unknown option -[^ ]+: a (long|single)' "$docs" |
+  sed 's/^talquil: unknown option //; s/: a [a-z]*$//' | sort -u)
+check "the line for a mistyped option past POINTS" \
+  'talquil: unknown option -[^ ]+: a (long option starts with two dashes|single dash takes one letter)[^`(]*\(talquil --help lists the options\)' \
+  "${samples[@]}"
+samples=()
+while IFS= read -r word; do
+  samples+=("$(headless "$scratch" "$word" "$board/" Z 500 2>&1 >/dev/null)") || true
+done < <(grep -oE 'talquil: unknown option [^ ]+: it starts with' "$docs" |
+  sed 's/^talquil: unknown option //; s/: it starts with$//' | sort -u)
+check "the line for a word that starts with a pasted dash" \
+  'talquil: unknown option [^ ]+: it starts with [a-z -]+ \(U\+[0-9A-F]{4}\), not with --; type --[a-z-]+' \
+  "${samples[@]}"
+beside_journal="$scratch/beside.jnl"
+beside_board="$scratch/beside"
+make_board "$beside_board"
+headless "$scratch" --journal "$beside_journal" "$beside_board/" Z 500 2>/dev/null
+samples=()
+while IFS= read -r word; do
+  samples+=("$(headless "$scratch" --undo "$beside_journal" "$word" 2>&1 >/dev/null)") || true
+done < <(grep -oE 'takes no other arguments \([^)]*\)' "$docs" |
+  sed 's/^takes no other arguments (//; s/)$//' | sort -u)
+check "the line for a word beside --undo FILE" \
+  'talquil: --undo FILE takes no other arguments \([^)]*\): its journal names the user file, the flag and the points' \
+  "${samples[@]}"
+
+# A journal there already: one of a pass of 4 records, whose start is set to the docs' own
+# moment, then another file, a folder and a pipe of the journal's name.
+there_board="$scratch/there"
+make_board "$there_board"
+clear_flag_z "$there_board/user.lst" 0
+mkdir -p "$scratch/srv/board/journal"
+there="$scratch/srv/board/journal/today.jnl"
+headless "$scratch" --journal "$there" "$there_board/" Z 500 2>/dev/null
+sed -i 's/^started .*/started 2026-12-25T04:00:01Z/' "$there"
+check "the line for a journal there already" \
+  'talquil: [^ ]+: a journal is there already \([0-9]+ records?, of the pass of [^)]*\): nothing was changed; give --journal a new name for this pass' \
+  "$(headless "$scratch" --journal "$there" "$there_board/" Z 500 2>&1 >/dev/null |
+    sed "s|$scratch||g")"
+samples=()
+echo "not a journal" >"$scratch/other.jnl"
+mkdir "$scratch/folder.jnl"
+mkfifo "$scratch/pipe.jnl"
+for name in other.jnl folder.jnl pipe.jnl; do
+  samples+=("$(headless "$scratch" --journal "$name" "$there_board/" Z 500 2>&1 >/dev/null |
+    sed 's/^talquil: [^:]*: //; s/: nothing was changed; .*//')") || true
+done
+check "what is said of another file there" 'a (file|folder) of that name is there already(, not a journal)?' \
+  "${samples[@]}"
+
+# On a terminal, the journal's line: a pass of 5 users with flag Z, and journals whose names
+# need bash's quoting or start with a dash.
+on_terminal() {  # FOLDER ARGUMENTS...: standard error of the program run on a terminal
+  local folder=$1 command
+  shift
+  command=$(printf ' %q' "$talquil" "$@")
+  (cd "$folder" && TERM=xterm script -qec "$command 2>>note.err" /dev/null </dev/null >/dev/null)
+  cat "$folder/note.err"
+  rm "$folder/note.err"
+}
+note_board="$scratch/note"
+make_board "$note_board"
+notes=("$(on_terminal "$scratch" --journal today.jnl "$note_board/" Z 500)")
+check "the journal's line on a terminal" \
+  'talquil: the journal [^ ]+ holds [0-9]+ records?; talquil --undo [^ ]+ takes the pass back' \
+  "${notes[@]}"
+notes=()
+while IFS= read -r note; do notes+=("$note"); done < <(
+  on_terminal "$scratch" --journal $'night\t1.jnl' "$note_board/" Z 500 | grep -oE "talquil --undo \\$'[^']*'"
+  on_terminal "$scratch" --journal=-night.jnl "$note_board/" Z 500 | grep -oE -- '--undo=-[^ ]+'
+)
+check "a pasted name in bash's quotes" "talquil --undo \\$'[^']*'" "${notes[@]}"
+check "a pasted name that starts with a dash" '--undo=-[a-z0-9.]+' "${notes[@]}"
+
 full_disk=$(setsid -w "$talquil" --help </dev/null 2>&1 >/dev/full) || true
 check "the line for --help to a full disk" 'talquil: standard output: [A-Za-z ]*device' "$full_disk"
 answers=$(cd "$scratch" && printf 'data/\n' | setsid -w "$talquil" -c 2>&1 >/dev/null) || true
