@@ -105,6 +105,24 @@ TEST(LightTerminalTest, KeysTypedWhileTheQuestionWaitsAreKept) {
             testing_support::SettingsFileText("C:\\QRX\\DATA\\", "Z", "32000"));
 }
 
+// A terminal that answers nothing owes its answers all the run, and a sequence begun there
+// waits long for its rest; an Escape the sysop types still erases the line, and the letters
+// typed after it are kept, not taken with it for an Alt chord.
+TEST(LightTerminalTest, AnEscapeTypedWhileTheAnswersAreOwedErasesTheLine) {
+  TempDir dir;
+  PtySession s({"-c"}, dir.path(), Answering("", true));
+  ASSERT_TRUE(s.WaitForText(testing_support::Trimmed(testing_support::kPathPrompt))) << s.Dump();
+  s.Send("junk\x1b");
+  s.ReadFor(300);
+  s.Send("C:\\QRX\\DATA\\\r");
+  ASSERT_TRUE(s.WaitForText(testing_support::Trimmed(testing_support::kFlagPrompt))) << s.Dump();
+  s.Send("Z\r32000\r");
+  EXPECT_EQ(s.WaitExit().status, 0) << s.Dump();
+  const auto bytes = testing_support::ReadBytes(dir.File("tallyq.cfg"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            testing_support::SettingsFileText("C:\\QRX\\DATA\\", "Z", "32000"));
+}
+
 // While a terminal that answers nothing still owes its answers, the pass listens for them in
 // its pauses, and a break there ends the run with 255; at the end the program waits for them
 // until the question's deadline, and a break cuts that wait short, the run's own status kept.

@@ -13,8 +13,10 @@
 namespace console {
 
 void KeyReader::KeepFrom(std::optional<Key> key) {
+  const std::optional<Key> following = keys_.TakeFollowing();
   if (keys_.TakeDropped() && ahead_.size() < kKeptLimit) ahead_.push_back({KeyStatus::kDropped});
   if (key && ahead_.size() < kKeptLimit) ahead_.push_back({KeyStatus::kKey, *key});
+  if (following && ahead_.size() < kKeptLimit) ahead_.push_back({KeyStatus::kKey, *following});
 }
 
 std::optional<TerminalAnswer> KeyReader::Hear(std::uint8_t b) {
@@ -29,7 +31,12 @@ KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte
       ahead_.pop_front();
       return read;
     }
-    const int got = read_byte(keys_.Pending() ? keys_.WaitMs() : timeout_ms);
+    // While answers are owed an Escape waits long for its rest, but a byte that did not come
+    // with it is typed after it, unless it may go on with an answer.
+    const bool chord_wait = keys_.EscapeMayBeChord();
+    const int got = read_byte(chord_wait        ? KeyDecoder::kEscapeWaitMs
+                              : keys_.Pending() ? keys_.WaitMs()
+                                                : timeout_ms);
     std::optional<Key> key;
     switch (got) {
       case host::kByteInterrupted:
@@ -42,6 +49,10 @@ KeyRead KeyReader::Read(int timeout_ms, const std::function<int(int)>& read_byte
         return {keys_.TakeDropped() ? KeyStatus::kDropped : KeyStatus::kEnded};
       case host::kByteTimedOut:
         if (!keys_.Pending()) return {KeyStatus::kTimedOut};
+        if (chord_wait) {
+          keys_.EscapeCameAlone();
+          continue;
+        }
         key = keys_.TimedOut();
         break;
       default:

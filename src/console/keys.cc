@@ -33,6 +33,23 @@ constexpr char32_t kPm = 0x9E;
 constexpr char32_t kApc = 0x9F;
 constexpr std::uint8_t kC1Lead = 0xC2;
 
+// Whether `b` after an Escape starts a sequence: a control sequence, a key's SS3, or one of
+// the string controls.
+bool Introduces(std::uint8_t b) {
+  switch (b) {
+    case '[':
+    case 'O':
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case 'X':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int KeyDecoder::WaitMs() const {
@@ -55,15 +72,24 @@ std::optional<Key> KeyDecoder::Feed(std::uint8_t b) {
   after_cr_ = false;
   if (state_ == State::kGround) after_cr_before_sequence_ = after_cr;
   switch (state_) {
-    case State::kEscape:
+    case State::kEscape: {
+      const bool alone = escape_alone_;
+      escape_alone_ = false;
       // Escape, then another sequence at once (an answer right after the key): the first was
       // the key.
       if (b == kEsc) {
         after_cr_before_sequence_ = false;
         return kKeyEscape;
       }
+      if (alone && !Introduces(b)) {
+        // The Escape key, then a key typed after it: no Alt chord.
+        state_ = State::kGround;
+        following_ = Starting(b, false);
+        return kKeyEscape;
+      }
       InSequence(b);
       return std::nullopt;
+    }
     case State::kCsi:
     case State::kSs3:
       // An Escape cuts a sequence short and begins the next, as a terminal reads it.
@@ -312,6 +338,7 @@ std::optional<Key> KeyDecoder::BeyondAscii(std::uint8_t b) {
 std::optional<Key> KeyDecoder::TimedOut() {
   const State was = state_;
   state_ = State::kGround;
+  escape_alone_ = false;
   string_c2_ = false;
   string_.clear();
   if (was == State::kEscape) return kKeyEscape;

@@ -61,6 +61,22 @@ class KeyDecoder {
   void AwaitAnswers() { awaiting_answers_ = true; }
   /// True until the device attributes' answer came, once AwaitAnswers was called.
   bool AwaitingAnswers() const { return awaiting_answers_; }
+  /// True while an Escape is pending that a byte may still follow as in one chord: one that
+  /// comes within kEscapeWaitMs. Only while answers are owed does the Escape wait longer.
+  bool EscapeMayBeChord() const {
+    return state_ == State::kEscape && awaiting_answers_ && !escape_alone_;
+  }
+  /// No byte came with the Escape: it was typed alone. From now on only a byte that may go on
+  /// with an answer split by a slow link ('[', ']' and the other introducers) makes it the
+  /// start of a sequence; any other is a key typed after the Escape key, and both are given.
+  void EscapeCameAlone() { escape_alone_ = true; }
+  /// The key that the byte after an Escape typed alone gave, after the Escape key itself;
+  /// taken with the call.
+  std::optional<Key> TakeFollowing() {
+    const std::optional<Key> following = following_;
+    following_.reset();
+    return following;
+  }
 
   /// Takes the next byte from the terminal; gives a key when one is complete.
   std::optional<Key> Feed(std::uint8_t b);
@@ -120,6 +136,9 @@ class KeyDecoder {
   char32_t code_point_ = 0;
   int continuation_left_ = 0;
   bool awaiting_answers_ = false;
+  // The pending Escape came alone (see EscapeCameAlone), and the key typed after it.
+  bool escape_alone_ = false;
+  std::optional<Key> following_;
   // The control sequence's first byte was '?', as the device attributes' answer's is.
   bool csi_private_ = false;
   bool csi_first_ = false;
