@@ -175,10 +175,11 @@ void KeyDecoder::InString(std::uint8_t b) {
       EndString();
       return;
     }
-    // Another sequence begins: the string is cut short, and dropped.
+    // Another sequence begins: the string is cut short, and dropped. A second Escape is that
+    // sequence's own.
     string_.clear();
     state_ = State::kEscape;
-    InSequence(b);
+    if (b != kEsc) InSequence(b);
     return;
   }
   if (string_c2_) {
