@@ -286,6 +286,30 @@ TEST(LightTerminalTest, AnAnswerDuringAPassDrawsItOnBlackAndTheTypingAfterIsTheS
   EXPECT_TRUE(s.ModesAsAtStart());
 }
 
+// A stop from outside while the answers are owed waits for them first, up to the question's
+// deadline: the shell, which has the terminal while the program is stopped, reads none of them
+// as typed text. Continued, the program draws its screen on black, as the answer said.
+TEST(LightTerminalTest, AStopWhileTheAnswersAreOwedLeavesNoneForTheShell) {
+  testing_support::Board board(std::vector<testing_support::FixtureUser>(150, {"A user", 5, {}}));
+  StartOptions options = Answering("rgb:ffff/ffff/ffff");
+  options.answer_after_ms = {300};
+  options.as_job = true;
+  options.shell_holds_terminal = true;
+  PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
+  ASSERT_TRUE(s.WaitForText(testing_support::kBanner)) << s.Dump();
+  ASSERT_NE(s.raw().find(kAsked), std::string::npos) << "the terminal was asked";
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitStopped()) << s.Dump();
+  // The terminal's answers are due meanwhile, while the program is stopped.
+  s.ReadFor(600);
+  ASSERT_FALSE(s.answered_at().empty());
+  EXPECT_EQ(s.LeftForTheShell(), "");
+  s.Signal(SIGCONT);
+  EXPECT_EQ(s.WaitExit().status, 0) << s.Dump();
+  EXPECT_EQ(s.Cell(10, 1).background, 0);
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
 // Where the environment says what the background is, nothing is asked: COLORFGBG's dark text
 // on a light background draws on black; its light text on a dark one, and the Linux console,
 // draw the screen a dark terminal gets. The terminal would answer white if asked.

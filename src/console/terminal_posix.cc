@@ -122,8 +122,13 @@ class PosixTerminal final : public Terminal {
   }
   void Suspend() override {
     // The shell's modes at once, without waiting for a terminal that may not drain: what is
-    // held stays held.
-    if (!jobs_.background() && !tty_.gone()) tty_.TakeShellModes();
+    // held stays held. The answers still owed are awaited first, up to the question's
+    // deadline, as at the end: the stopped program leaves the terminal to the shell, which
+    // would read them as typed text.
+    if (!jobs_.background() && !tty_.gone()) {
+      tty_.AwaitAnswers([] { return host::BreakRequested(); });
+      tty_.TakeShellModes();
+    }
     JobControl::StopAsAsked();
     (void)FollowForeground();
     tty_.Invalidate();
