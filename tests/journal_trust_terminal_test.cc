@@ -348,6 +348,57 @@ TEST(JournalTrustTest, AJournalWhoseCutLineCannotBeEndedIsLeftWithoutItsLastLine
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// A full disk that cuts a record's line short, and has room again while the pass tells of it:
+// a kill at either of the journal's writes after the refused one (a crash there as well)
+// leaves a journal the undo reads and undoes, never the cut line ended without a last line
+// after it, which would read as damage.
+TEST(JournalTrustTest, AKillAfterACutLineLeavesAJournalThatIsUndone) {
+  if (geteuid() != 0 || !testing_support::HaveStrace()) {
+    GTEST_SKIP() << "the superuser mounts a small disk, and strace kills the pass";
+  }
+  // Far more lines than the page left for the journal holds.
+  Board board(testing_support::NumberedUsers(400, 1));
+  SmallDisk disk(board.File("disk"));
+  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  const std::string journal = board.File("disk/j.jnl");
+  const std::string log = board.File("calls");
+  const auto pass = [&](const std::string& inject) {
+    unlink(journal.c_str());
+    WriteBytes(board.UserFilePath(), board.Original());
+    // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
+    WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
+    std::vector<std::string> argv = {"/usr/bin/strace", "-o", log,          "-P",
+                                     journal,           "-e", "trace=write"};
+    if (!inject.empty()) argv.insert(argv.end(), {"-e", inject});
+    argv.insert(argv.end(), {testing_support::TalquilPath(), "--journal", journal, board.DataPath(),
+                             "Z", "500"});
+    return HeldTelling(argv);
+  };
+  {
+    HeldTelling full = pass("");
+    std::string told;
+    ASSERT_EQ(full.Finish(told), 101) << told;
+  }
+  int refused = 0;  // the journal's first refused write, counted from 1
+  const std::vector<std::string> calls = testing_support::LogLines(log);
+  for (std::size_t n = 0; n < calls.size() && refused == 0; ++n) {
+    if (calls[n].find("ENOSPC") != std::string::npos) refused = static_cast<int>(n) + 1;
+  }
+  ASSERT_NE(refused, 0) << "the disk never filled";
+  for (const int after : {1, 2}) {
+    HeldTelling held = pass("inject=write:signal=SIGKILL:when=" + std::to_string(refused + after));
+    EXPECT_EQ(WaitForSize(journal, 4096), 4096);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    unlink(board.File("disk/filler").c_str());
+    std::string told;
+    (void)held.Finish(told);
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undo.status, 0) << "killed at the journal's write " << refused + after << ": "
+                              << undo.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << refused + after;
+  }
+}
+
 // A pass that ends before it rewrote any record leaves no journal: it holds nothing to put
 // back, and the pass tried again may use its name. One whose header cannot be written (a
 // full disk) is removed at once; the retry once there is room is not refused with 80.

@@ -387,11 +387,14 @@ host::IoResult JournalWriter::End(int status) {
     host::RemoveFile(name_);
     return host::kOk;
   }
-  // After a cut line, the last one starts a line of its own; where not even its line end can
-  // be written, the journal is left without its last line, as a kill leaves it, which the undo
-  // takes. Glued to the cut line, the end would make the whole journal unreadable.
-  host::IoResult result = cut_ ? file_.WriteAll("\n") : host::kOk;
-  if (result.ok()) result = file_.WriteAll(JournalEndLine(status));
+  // After a cut line, the last one starts a line of its own, written with that line end in
+  // one write: a kill or a crash between the two would leave the cut line ended and no last
+  // line after it, which reads as damage, as the end glued to the cut line would. Where not
+  // even the line end can be written, the journal is left without its last line, as a kill
+  // leaves it, which the undo takes.
+  std::string end = cut_ ? "\n" : "";
+  end.append(JournalEndLine(status));
+  host::IoResult result = file_.WriteAll(end);
   if (result.ok()) result = file_.Sync();
   if (const host::IoResult closed = file_.Close(); result.ok()) result = closed;
   if (!result.ok()) failure_ = "the journal's last line could not be written";
