@@ -306,9 +306,8 @@ ReadJournal JournalParser::Finish() {
     // it means its bytes were on the disk once, and a record's line lost there is damage.
     if (line_ < 5 || (!partial_.empty() && stage_ == Stage::kEnded)) {
       Damaged(line_ + 1);
-    } else if (stage_ == Stage::kCut && partial_.empty()) {
-      Damaged(pending_line_);
-    } else if (stage_ == Stage::kZeroes && !partial_.empty()) {
+    } else if ((stage_ == Stage::kCut && partial_.empty()) ||
+               (stage_ == Stage::kZeroes && !partial_.empty())) {
       Damaged(pending_line_);
     }
   }
