@@ -225,6 +225,20 @@ TEST(CommandLineProgramTest, EachFormIsReadOrRefusedBeforeAnythingIsTouched) {
   }
 }
 
+// After an empty first argument the settings file gives all three and every other word is
+// dropped: a word meant as an option there is refused, where the pass ran for real.
+TEST(CommandLineProgramTest, AMistypedOptionAfterAnEmptyDataPathIsRefused) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"", "-dry-run"}, {"", "Z", "-nn"}, {"", "---dry-run", "500"}}) {
+    Board board(Users());
+    board.WriteSettings(board.DataPath(), "Z", "500");
+    const auto result = RunHeadless(args, board.path(), "");
+    EXPECT_EQ(result.status, 87) << args[1] << ": " << result.err;
+    EXPECT_TRUE(result.err.starts_with("talquil: unknown option -")) << result.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << args[1];
+  }
+}
+
 // A pass told of its journal after its arguments, as a sysop adds an option at the end, is
 // taken back by --undo given the same way.
 TEST(CommandLineProgramTest, AJournalGivenLastIsKeptAndTheUndoTakesThePassBack) {

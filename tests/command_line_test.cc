@@ -164,6 +164,15 @@ TEST(CommandLineTest, OptionsAreReadWhereverTheyStandAndTheWrongOnesRefused) {
       {{"-n", "/b/", "Z", "5", "-board/"},
        "refused: unknown option -board/: a single dash takes one letter, -n or -h (talquil "
        "--help lists the options)"},
+      // After an empty first argument the settings file gives all three, and every other
+      // word is ignored, as past POINTS.
+      {{"", "-dry-run"},
+       "refused: unknown option -dry-run: a long option starts with two dashes: --dry-run "
+       "(talquil --help lists the options)"},
+      {{"", "Z", "-nh"},
+       "refused: unknown option -nh: a single dash takes one letter, -n or -h (talquil --help "
+       "lists the options)"},
+      {{"", "-c", "-5"}, "pass [][-c][-5]"},
       {{"/b/", "Z", "5", "-nn", "--help"}, "help"},
       {{"/b/", "Z", "5", "-c"}, "pass [/b/][Z][5][-c]"},
       {{"/b/", "Z", "5", "-C", "-5", "-./", "--5", "-"}, "pass [/b/][Z][5][-C][-5][-./][--5][-]"},

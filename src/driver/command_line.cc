@@ -207,10 +207,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments) {
         continue;
       }
       // Past POINTS every word is ignored, so a mistyped option there would let the pass run
-      // for real where a preview was asked for. Before "--": after it, words are taken as
-      // they stand.
+      // for real where a preview was asked for; so is every word after an empty first
+      // argument, where the settings file gives all three. Before "--": after it, words are
+      // taken as they stand.
       if (!options_ended && MistypedOption(argument)) {
-        if (line.arguments.size() >= 3) refuse(MistypedRefusal(argument));
+        const bool ignored =
+            line.arguments.size() >= 3 || (!line.arguments.empty() && line.arguments[0].empty());
+        if (ignored) refuse(MistypedRefusal(argument));
         if (mistyped.empty()) mistyped = argument;
       }
       line.arguments.push_back(argument);

@@ -16,8 +16,9 @@
 //
 // Words that would be dropped although the sysop meant them are refused, since the pass would
 // then run for real where a preview was asked for: past POINTS, where every other word is
-// ignored, a dash and a letter (-dry-run, -nn, -N; -c and -C stay ignored there) or three
-// dashes or more (---dry-run), before "--" only; any word beside --undo FILE, whose journal
+// ignored, and after an empty first argument, where the settings file gives all three, a dash
+// and a letter (-dry-run, -nn, -N; -c and -C stay ignored there) or three dashes or more
+// (---dry-run), before "--" only; any word beside --undo FILE, whose journal
 // names what DATAPATH FLAG POINTS would; and, wherever it stands, a word that starts with a
 // dash that is not ASCII followed by a letter (—dry-run, as a word processor turns "--" into
 // an em dash), which is never a name a sysop meant.
