@@ -52,9 +52,12 @@ host::IoResult ReadSettingsFile(ConfigLines& lines);
 
 /// Replaces the settings file with `lines` and the legend; through a symbolic link, the file
 /// it points at. Returns only when all of it is on disk; any failure ends the program with the
-/// run-time error report and leaves an earlier settings file as it was. Where no new file can
-/// take the old one's place (see host::FileReplacement), the old one is written over in place,
-/// so that a crash leaves it holding the old settings or the new, never fewer bytes.
+/// run-time error report and, where a new file was to take the old one's place, leaves an
+/// earlier settings file as it was. Where no new file can take its place (see
+/// host::FileReplacement), the old one is written over in place, so that a crash leaves it
+/// holding the old settings or the new, never fewer bytes; a write stopped part-way puts the
+/// old bytes back, but a sync or a cut that fails after the whole write leaves the new
+/// settings there, unsynced or followed by the old file's tail.
 void WriteSettingsFile(const ConfigLines& lines);
 
 }  // namespace driver
