@@ -110,7 +110,7 @@ TEST(JournalEdgesTest, AnUndoThatCannotSayWhatItDoesTouchesNothing) {
   closed.closed = {1};
   const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, closed);
   EXPECT_EQ(undo.status, 6);
-  EXPECT_EQ(undo.err, "talquil: standard output: Bad file descriptor\n");
+  EXPECT_EQ(undo.err, "talquil: standard output: Bad file descriptor: nothing was put back\n");
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << "no balance was put back";
   EXPECT_EQ(RunHeadless({"--undo", journal}, "/").status, 0);
   EXPECT_EQ(board.UserFile(), board.Original());

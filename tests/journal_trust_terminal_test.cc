@@ -532,7 +532,9 @@ TEST(JournalTrustTest, TheUndoSumsUpAtEveryEndingAndAClosedOutputIsAFailure) {
         std::vector<std::string>{"--undo", journal}, std::vector<std::string>{"--help"}}) {
     const auto result = RunHeadless(args, "/", {}, -1, 60000, closed);
     EXPECT_EQ(result.status, 6) << args[0];
-    EXPECT_EQ(result.err, "talquil: standard output: Bad file descriptor\n") << args[0];
+    const std::string after = args[0] == "--undo" ? ": nothing was put back" : "";
+    EXPECT_EQ(result.err, "talquil: standard output: Bad file descriptor" + after + "\n")
+        << args[0];
   }
 }
 

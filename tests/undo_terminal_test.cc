@@ -466,8 +466,9 @@ TEST(UndoTest, ADeviceOrAFileFarTooLongIsRefusedAtOnce) {
   }
 }
 
-// The undo's summing-up line that cannot be written (a full disk under standard output) is a
-// failure, told as one, not an undo done.
+// An undo whose standard output is a full disk is a failure, told as one, not an undo done:
+// its heading is refused, so it ends before its first record and says that nothing was put
+// back.
 TEST(UndoTest, ASummingUpThatCannotBeWrittenIsAFailure) {
   Board board(FlaggedBoard(8));
   const std::string journal = HeadlessPassWithAJournal(board);
@@ -476,7 +477,8 @@ TEST(UndoTest, ASummingUpThatCannotBeWrittenIsAFailure) {
   full.launcher_args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
   const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, full);
   EXPECT_EQ(undo.status, 101);
-  EXPECT_EQ(undo.err, "talquil: standard output: No space left on device\n");
+  EXPECT_EQ(undo.err, "talquil: standard output: No space left on device: nothing was put back\n");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
 }
 
 // The journal is written through (each line on the disk before its record is rewritten), and

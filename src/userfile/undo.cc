@@ -326,8 +326,16 @@ class Undo final : public WalkStep {
         .append(host::kPlainLineEnd)
         .append(BalanceColumns())
         .append(host::kPlainLineEnd);
-    // A reader that goes away stops no put-back: the undo's status tells how it ended.
-    ending::CheckOutput(host::WriteStandardOutput(head), kUnit, ending::Reader::kMayGo);
+    // A reader that goes away stops no put-back: the undo's status tells how it ended. A
+    // heading that cannot be written at all ends the undo before its first record, and the
+    // sysop hears so: the same failure at its last line comes after every put-back.
+    const host::IoResult written = host::WriteStandardOutput(head);
+    if (!written.ok() && !host::OutputReaderGone()) {
+      std::string why = written.SystemWords();
+      if (why.empty()) why = ending::ReasonFor(written);
+      Refuse(written, "standard output", why);
+    }
+    ending::CheckOutput(written, kUnit, ending::Reader::kMayGo);
   }
 
   bool Consider(std::int64_t n, const UserRecord& record) override {
