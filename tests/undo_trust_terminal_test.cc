@@ -494,6 +494,33 @@ TEST(UndoTrustTest, AJournalWithoutItsEndIsUndoneOnlyOnceItsPassIsGone) {
   waitpid(unheard, nullptr, 0);
 }
 
+// A pass that runs under another account, whose process the undo's account may not signal
+// (the board's nightly pass as root, the sysop's undo as the board's account), is running all
+// the same: its journal without its last line is refused, and nothing is put back.
+TEST(UndoTrustTest, APassRunningUnderAnotherAccountIsStillRunning) {
+  if (geteuid() != 0) GTEST_SKIP() << "the undo runs as another account than the pass's";
+  Board board(NumberedUsers(6, 2));
+  WriteBytes(board.UserFilePath(), board.AfterPass(kZ, 500));
+  ASSERT_EQ(chown(board.path().c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chown(board.UserFilePath().c_str(), kNobody, kNogroup), 0);
+  char machine[256] = {};
+  ASSERT_EQ(gethostname(machine, sizeof machine - 1), 0);
+  // This test's own process, the superuser's, stands for the pass.
+  const std::string journal = board.File("j.jnl");
+  WriteBytes(journal,
+             JournalOf(board.UserFilePath(),
+                       "process " + std::to_string(getpid()) + " " + machine + "\n", "", Now()));
+  ASSERT_EQ(chown(journal.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(journal.c_str(), 0644), 0);
+  StartOptions as_nobody;
+  as_nobody.as_nobody = true;
+  const auto undo = RunHeadless({"--undo", journal}, "/", {}, -1, 60000, as_nobody);
+  EXPECT_EQ(undo.status, 33) << undo.err;
+  EXPECT_EQ(undo.err,
+            "talquil: " + journal + ": the pass that keeps this journal is still running\n");
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+}
+
 // A pass slow enough to be caught part-way: 400 flagged users, a pause after each record.
 std::vector<FixtureUser> ManyFlagged() {
   std::vector<FixtureUser> users;
