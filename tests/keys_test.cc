@@ -364,6 +364,7 @@ TEST(KeyReaderTest, KeysAroundTheAnswersStayKeysInOrder) {
        {'z'},
        {"attributes"}},
       {"an OSC cancelled", {{0, "\x1b]11;rgb:ffff/ffff/ffff\x18z"}}, {'z'}, {}},
+      {"a DCS cancelled by SUB", {{0, "\x1bP>|xterm\x1az"}}, {'z'}, {}},
       {"a CR, the answers, then its LF", {{0, "\r" + colour + attributes + "\n"}}, {13}, both},
       {"a CR, a DCS, then its LF", {{0, "\r\x1bP>|xterm(390)\x1b\\\n"}}, {13}, {}},
       {"a CR, a cursor key, then an LF", {{0, "\r\x1b[A\n"}}, {13, 13}, {}},
