@@ -579,6 +579,25 @@ TEST(ConfigModeTest, HeadlessFailedAnswersAreToldOnStandardError) {
   EXPECT_EQ(s.raw().find(kPathMessage + "\n"), std::string::npos) << "told on the screen alone";
 }
 
+// A set-up script run at the sysop's terminal pipes its answers: they are read from the pipe,
+// the failed one told on standard error, and the screen is not taken; typed at the terminal,
+// nothing would be waited for.
+TEST(ConfigModeTest, AnswersPipedAtATerminalAreReadFromThePipe) {
+  TempDir dir;
+  testing_support::StartOptions options;
+  options.launcher = "/bin/sh";
+  options.launcher_args = {"-c",
+                           "printf 'board/\\n/srv/board/data/\\nZ\\n500\\n' | exec \"$0\" \"$@\""};
+  PtySession s({"-c"}, dir.path(), options);
+  const auto result = s.WaitExit();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(SettingsText(dir.path()),
+            testing_support::SettingsFileText("/srv/board/data/", "Z", "500"));
+  EXPECT_NE(s.raw().find("talquil: answer 1 (the data path), \"board/\": "), std::string::npos)
+      << s.raw();
+  EXPECT_EQ(s.raw().find('\x1b'), std::string::npos) << "the screen was taken";
+}
+
 TEST(ConfigModeTest, PointsBelowTheBalanceRangeFail) {
   TempDir dir;
   const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nZ\n-32769\n-32768\n");

@@ -213,8 +213,12 @@ int RunProgram(const std::vector<std::string>& all_arguments) {
                              std::string(host::kPlainLineEnd));
     return host::kFileExists;
   }
-  // A preview and an undo write plain lines only: they take no screen.
-  const bool plain = line.dry_run || line.undo;
+  // A preview and an undo write plain lines only: they take no screen. Nor does the
+  // configuration mode whose answers come piped, as from a set-up script run at the sysop's
+  // terminal: they are read from the pipe, as they are without a terminal, not waited for at
+  // the keyboard.
+  const bool plain = line.dry_run || line.undo ||
+                     (line.asked == Asked::kConfig && !host::StandardInputIsATerminal());
   // No screen can be had: the report for "not enough memory", with the terminal given back.
   ending::CheckIo(plain ? console::StartPlainConsole() : console::StartConsole(),
                   ending::Unit::kConsole);

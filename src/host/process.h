@@ -24,6 +24,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 /// Opens the null device on each of the standard descriptors that is closed, so that no file
 /// the program opens later can take their place and receive what is meant for them.
 void GuardStandardStreams();
+/// True where standard input is a terminal (on Windows a console), false where it is a pipe, a
+/// file or the null device.
+bool StandardInputIsATerminal();
 /// Writes `bytes` to standard output, past the console: kOk, or the code of the refusal (a
 /// full disk, a closed descriptor, also one that GuardStandardStreams put the null device
 /// on), with the system's error.

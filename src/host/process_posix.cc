@@ -74,6 +74,10 @@ void GuardStandardStreams() {
   }
 }
 
+bool StandardInputIsATerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
 IoResult WriteStandardOutput(std::string_view bytes) {
   // What goes to the null device in place of a closed standard output is lost: as the write
   // to the closed descriptor would have been refused, so is this one.

@@ -100,6 +100,11 @@ std::vector<std::string> CommandLineArguments(int, char**) {
 
 void GuardStandardStreams() {}
 
+bool StandardInputIsATerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 IoResult WriteStandardOutput(std::string_view bytes) {
   // Nobody will read what comes after: it is not written, and fails as the first write did.
   if (g_reader_gone) return IoResult::Refused(ERROR_NO_DATA);
