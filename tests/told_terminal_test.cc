@@ -203,6 +203,28 @@ TEST(ToldLinesTest, OnATerminalTheToldLineStandsBelowTheReport) {
   EXPECT_EQ(told, report + 1) << s.Dump();
 }
 
+// On a terminal the lines told before a failure (the LF note) come below the report in the
+// order they were told, and the failure's own line last, as they come headless.
+TEST(ToldLinesTest, OnATerminalTheFailuresLineComesAfterTheLinesToldBeforeIt) {
+  Board board(kUsers);
+  WriteBytes(board.File("tallyq.cfg"), board.DataPath() + "\n\r\nZ\r\n500\r\n");
+  StartOptions options = testing_support::OnTerminal(200, 25);
+  options.output_on_terminal = true;
+  PtySession s({}, board.path(), options);
+  EXPECT_EQ(s.WaitExit().status, 2);
+  int report = 0;
+  int note = 0;
+  int told = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (s.Row(row).starts_with("Runtime error 002")) report = row;
+    if (s.Row(row).starts_with("talquil: tallyq.cfg: its lines end with LF alone")) note = row;
+    if (s.Row(row).starts_with("talquil: " + board.DataPath() + "\\nuser.lst: ")) told = row;
+  }
+  EXPECT_GT(report, 0) << s.Dump();
+  EXPECT_EQ(note, report + 1) << s.Dump();
+  EXPECT_EQ(told, report + 2) << s.Dump();
+}
+
 // The LF note is told for an LF in any of the three lines, one that echo's final LF leaves in
 // the last line among them; the text that failed shows the LF escaped.
 TEST(ToldLinesTest, AnLfInAnyLineOfTheSettingsFileIsTold) {
