@@ -88,12 +88,7 @@ int JobControl::AwaitForeground() const {
 }
 
 void JobControl::StopAsAsked() {
-  (void)std::signal(SIGTSTP, SIG_DFL);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  (void)raise(SIGTSTP);
+  host::RaiseWithItsOwnAction(SIGTSTP);
   // Here the program has been continued.
   Catch(SIGTSTP, OnStopSignal);
   g_stop = 0;

@@ -59,6 +59,9 @@ void WatchForBreaks();
 /// True when the program was started with signal `sig` ignored (nohup, a shell's background
 /// job): such a signal stays ignored.
 bool InheritedAsIgnored(int sig);
+/// Sends the program signal `sig` with the system's own action for it, unblocked: a stop stops
+/// it, SIGPIPE ends it, whatever it was started with or set to catch.
+void RaiseWithItsOwnAction(int sig);
 #endif
 /// True once a break has been requested.
 bool BreakRequested();

@@ -174,16 +174,18 @@ void SleepUntil(Clock::time_point deadline) {
 #endif
 }
 
+void RaiseWithItsOwnAction(int sig) {
+  (void)std::signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(sig);
+}
+
 void EndProcess(int status) {
-  if (status == kReaderGoneStatus) {
-    // The end a filter's reader expects of it, whatever the program was started with.
-    (void)std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
-    (void)raise(SIGPIPE);
-  }
+  // The end a filter's reader expects of it, whatever the program was started with.
+  if (status == kReaderGoneStatus) RaiseWithItsOwnAction(SIGPIPE);
   _exit(status);
 }
 
