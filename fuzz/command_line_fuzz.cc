@@ -10,8 +10,9 @@
 //     refuses the line (or answers --help or --version), where getopt takes the word as FILE.
 //  4. The refusals getopt lacks: --journal with --dry-run or with --undo; --journal or --undo
 //     given twice, or with an empty FILE; -c with any option; any word beside --undo FILE;
-//     past POINTS and before "--", a dash and a letter (not -c or -C) or three dashes; and,
-//     anywhere, a word that starts with dashes one of which is not ASCII, and a letter.
+//     past POINTS, or after an empty first argument (the settings file then gives all three),
+//     and before "--", a dash and a letter (not -c or -C) or three dashes; and, anywhere, a word
+//     that starts with dashes one of which is not ASCII, and a letter.
 //
 // The input is words between NUL bytes; a word of one byte below 0x20 stands for one of the
 // words the reader knows best, so that the fuzzer meets them soon.
@@ -234,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool mistyped_past_points = false;
   bool pasted = false;
   std::size_t arguments_before = 0;
+  bool first_empty = false;
   bool ended = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
@@ -245,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!OptionWord(w)) {
       plain_argument[i] = w.size() > 1 && w[0] == '-';
-      if (Mistyped(w) && arguments_before >= 3) mistyped_past_points = true;
+      if (Mistyped(w) && (arguments_before >= 3 || first_empty)) mistyped_past_points = true;
+      if (arguments_before == 0) first_empty = w.empty();
       ++arguments_before;
       continue;
     }
