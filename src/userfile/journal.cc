@@ -198,8 +198,11 @@ JournalParser::BodyLine JournalParser::Classified(std::string_view line) {
 bool JournalParser::Line(std::string_view line) {
   ++line_;
   if (line_ <= 5) return HeaderLine(line) || Damaged(line_);
-  // The pass's process, where the journal names it, stands right after the header.
-  if (const auto process = After(line, kProcessKey); process && line_ == 6) {
+  // The pass's process, where the journal names it, stands right after the header: no later
+  // line is looked at for it.
+  const std::optional<std::string_view> process =
+      line_ == 6 ? After(line, kProcessKey) : std::nullopt;
+  if (process) {
     const std::size_t blank = process->find(' ');
     const auto number = blank == std::string_view::npos
                             ? std::nullopt
