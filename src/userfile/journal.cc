@@ -334,7 +334,9 @@ ReadJournal ParseJournal(std::string_view text) {
 host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader& header,
                                     const host::FileFacts& users) {
   // Made for its owner alone, and opened to the user file's readers only once it is theirs.
-  const unsigned mine = host::NewFileMode() & 0600U;
+  // The umask asked once: asking sets it to nothing for a moment.
+  const unsigned allowed = host::NewFileMode();
+  const unsigned mine = allowed & 0600U;
   if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mine); !code.ok()) {
     return code;
   }
@@ -342,7 +344,7 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   if (host::kFilesHaveOwners && users.exists) {
     // Its owner's reading and writing whatever the umask: a journal its owner cannot read
     // could never be undone.
-    unsigned mode = 0600U | (host::NewFileMode() & users.mode & 0044U);
+    unsigned mode = 0600U | (allowed & users.mode & 0044U);
     const unsigned owner = host::CurrentAccount() == 0 ? users.owner : host::kKeepOwner;
     if (!file_.GiveTo(owner, users.group).ok()) mode &= ~0070U;
     // Left to its owner alone where its mode cannot be set.
