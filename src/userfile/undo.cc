@@ -137,10 +137,10 @@ host::FileFacts CheckItNamesAUserFile(const std::string& journal_name,
 
 // Opens the user file the journal names into `users`, through no symbolic link, and refuses
 // it unless the open file is a user file and the one `checked` saw: the undo decides on the
-// file it then writes, whatever its name stands for by then.
-void OpenTheUserFile(const std::string& journal_name, const std::string& user_file,
-                     const host::FileFacts& checked, host::HostFile& users,
-                     host::FileAccess access) {
+// file it then writes, whatever its name stands for by then. What the open file is.
+host::FileFacts OpenTheUserFile(const std::string& journal_name, const std::string& user_file,
+                                const host::FileFacts& checked, host::HostFile& users,
+                                host::FileAccess access) {
   const host::IoResult opened = users.OpenUnfollowed(user_file, access);
   if (opened == host::kAccessDenied && opened.OwnWords() == host::kLinkOnTheWay) {
     Refuse(host::kAccessDenied, journal_name,
@@ -158,6 +158,7 @@ void OpenTheUserFile(const std::string& journal_name, const std::string& user_fi
            "it names " + console::Escaped(user_file) +
                ", which was put in another file's place as the undo began");
   }
+  return facts;
 }
 
 // Refuses a journal whose pass may still be writing it. One with its last line belongs to no
@@ -228,12 +229,12 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
   if (reading.so_far().damaged_line != 0 || !reading.HeaderWhole()) (void)reading.Finish();
   const std::string& user_file = reading.so_far().header.user_file;
   const host::FileFacts checked = CheckItNamesAUserFile(name, user_file);
-  OpenTheUserFile(name, user_file, checked, users, access);
+  const host::FileFacts opened = OpenTheUserFile(name, user_file, checked, users, access);
   if (!own) {
     // Another account's journal is the word of the board's account, the owner of the user
     // file it names, or of nobody's: the superuser may take back a pass the board's account
     // ran. Its entries are read only then.
-    if (users.Facts().owner != facts.owner) {
+    if (opened.owner != facts.owner) {
       Refuse(host::kAccessDenied, name,
              "it belongs to " + console::Escaped(host::AccountName(facts.owner)) +
                  ", neither this account nor the owner of the user file it names");
