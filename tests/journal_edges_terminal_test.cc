@@ -31,6 +31,7 @@ namespace {
 
 using testing_support::Board;
 using testing_support::FlaggedBoard;
+using testing_support::JournalHeader;
 using testing_support::kRecordBytes;
 using testing_support::kZ;
 using testing_support::NumberedUsers;
@@ -39,11 +40,6 @@ using testing_support::RunHeadless;
 using testing_support::StartOptions;
 using testing_support::Text;
 using testing_support::WriteBytes;
-
-std::string Header(const std::string& user_file) {
-  return "talquil journal 1\nuser file " + user_file +
-         "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n";
-}
 
 // A journal of short record lines that goes on and on, as a file and as a pipe whose writer
 // never stops, is refused with 106 once it names more than any pass journals, in a 256 MiB
@@ -72,7 +68,7 @@ TEST(JournalEdgesTest, AJournalThatNamesTooManyRecordsIsRefusedInBoundedMemory) 
       const int fd = open(journal.c_str(), O_RDWR | O_NONBLOCK);
       ASSERT_GE(fd, 0);
       writer = std::thread([&, fd] {
-        std::string text = Header(board.UserFilePath());
+        std::string text = JournalHeader(board.UserFilePath());
         for (int record = 0; !undo_ended;) {
           while (text.size() < 65536) text += "record " + std::to_string(record++) + " 0 5 \n";
           const ssize_t written = write(fd, text.data(), text.size());
@@ -86,7 +82,7 @@ TEST(JournalEdgesTest, AJournalThatNamesTooManyRecordsIsRefusedInBoundedMemory) 
         close(fd);
       });
     } else {
-      WriteBytes(journal, Header(board.UserFilePath()) + lines);
+      WriteBytes(journal, JournalHeader(board.UserFilePath()) + lines);
     }
     StartOptions options;
     options.address_space_limit = 256L << 20;
@@ -225,7 +221,8 @@ TEST(JournalEdgesTest, NoByteOfAJournalDrivesTheSysopsTerminal) {
       {"a refusal", board.File("\033[2J\033]0;x\007notes"), "record 0 0 500 user 0\n", 5},
   };
   for (const Case& c : cases) {
-    WriteBytes(journal, Header(userfile::JournalField(c.user_file)) + c.entries + "ended 0\n");
+    WriteBytes(journal,
+               JournalHeader(userfile::JournalField(c.user_file)) + c.entries + "ended 0\n");
     const auto undo = RunHeadless({"--undo", journal}, "/");
     EXPECT_EQ(undo.status, c.status) << c.what << ": " << undo.err;
     EXPECT_EQ(undo.out.find('\033'), std::string::npos) << c.what << ": " << undo.out;
@@ -250,7 +247,7 @@ TEST(JournalEdgesTest, AFifoOrADeviceNamedUserLstIsNeverOpened) {
   const std::string journal = board.File("j.jnl");
   const std::string log = board.File("calls");
   for (const std::string& user_file : named) {
-    WriteBytes(journal, Header(user_file) + "record 0 0 500 user 0\nended 0\n");
+    WriteBytes(journal, JournalHeader(user_file) + "record 0 0 500 user 0\nended 0\n");
     for (const char* preview : {"--undo", "-n"}) {
       std::vector<std::string> args = {"--undo", journal};
       if (std::string(preview) == "-n") args.insert(args.begin(), "-n");

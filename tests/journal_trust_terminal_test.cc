@@ -30,6 +30,7 @@ namespace {
 
 using testing_support::Board;
 using testing_support::FixtureUser;
+using testing_support::JournalHeader;
 using testing_support::kRecordBytes;
 using testing_support::kZ;
 using testing_support::ListDir;
@@ -44,11 +45,6 @@ constexpr uid_t kNobody = 65534;
 
 std::string TextOf(const std::vector<std::uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
-}
-
-std::string Header(const std::string& user_file) {
-  return "talquil journal 1\nuser file " + user_file +
-         "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n";
 }
 
 // A journal that names a file other than a user file, or that another account could have
@@ -105,7 +101,7 @@ TEST(JournalTrustTest, TheUndoObeysOnlyAJournalItCanTrustAndOnlyIntoAUserFile) {
     testing_support::PutPoints(bytes, 2 * kRecordBytes, 500);
     WriteBytes(board.UserFilePath(), bytes);
     unlink(journal.c_str());
-    WriteBytes(journal, Header(userfile::JournalField(c.user_file)) + entries);
+    WriteBytes(journal, JournalHeader(userfile::JournalField(c.user_file)) + entries);
     ASSERT_EQ(chmod(journal.c_str(), c.mode), 0);
     if (c.to_nobody) {
       ASSERT_EQ(chown(journal.c_str(), kNobody, kNobody), 0);
@@ -172,7 +168,7 @@ TEST(JournalTrustTest, AHugeDamagedJournalIsRefusedInLittleMemory) {
   const std::string journal = board.File("j.jnl");
   for (const std::string& body :
        {std::string(std::size_t{40} << 20, '\n'), std::string(std::size_t{40} << 20, 'x')}) {
-    WriteBytes(journal, Header(board.UserFilePath()) + body);
+    WriteBytes(journal, JournalHeader(board.UserFilePath()) + body);
     StartOptions options;
     options.address_space_limit = 256L << 20;
     const auto undo = RunHeadless({"--undo", journal}, board.path(), {}, -1, 60000, options);

@@ -32,6 +32,13 @@ inline std::string SettingsFileText(const std::string& path, const std::string& 
          "Points\r\n";
 }
 
+/// The head of a journal a pass of flag Z and 500 points kept for `user_file`, started at a
+/// fixed moment: what a test puts before the record lines it means to try.
+inline std::string JournalHeader(const std::string& user_file) {
+  return "talquil journal 1\nuser file " + user_file +
+         "\nflag Z\npoints 500\nstarted 2026-12-25T17:40:00Z\n";
+}
+
 /// A preview's or an undo's line of a balance, for a name of ASCII alone: the record's number
 /// in 7 columns, the name in 35, the balance now and after in 6 each.
 inline std::string BalanceRow(long long record, const std::string& name, int now, int after) {
