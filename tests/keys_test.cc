@@ -388,12 +388,12 @@ TEST(KeyReaderTest, OnceTheAnswersAreInAnEscapeActsAtOnceAgain) {
   KeyDecoder d;
   d.AwaitAnswers();
   d.Feed(0x1B);
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kSequenceRestWaitMs) << "it may begin an answer";
+  EXPECT_EQ(d.WaitMs(), 1000) << "it may begin an answer";
   EXPECT_EQ(d.TimedOut(), kKeyEscape);
   for (const char b : std::string("\x1b[?62;22c")) d.Feed(static_cast<std::uint8_t>(b));
   EXPECT_FALSE(d.AwaitingAnswers());
   d.Feed(0x1B);
-  EXPECT_EQ(d.WaitMs(), KeyDecoder::kEscapeWaitMs);
+  EXPECT_EQ(d.WaitMs(), 50) << "a lone Escape acts at once";
   const std::vector<Key> typed = {'C', ':'};
   for (const char* chord : {"\x1bX", "\x1bP", "\x1b_", "\x1b^", "\x1b]"}) {
     const Heard heard = ReadTimed({{0, chord}, {150, "C"}, {300, ":"}}, false);
