@@ -208,7 +208,7 @@ TEST(RunToTheEndTest, AnUnforeseenExceptionEndsAsAGeneralFailure) {
         return 0;
       });
     });
-    EXPECT_EQ(ended.status, host::kGeneralFailure) << c.what;
+    EXPECT_EQ(ended.status, 162) << c.what;
     EXPECT_EQ(ended.out, "Runtime error 162 at 0009:2345.\r\n") << c.what;
     EXPECT_EQ(ended.err, c.told) << c.what;
     testing_support::Emulator emu(80, 25);
@@ -236,7 +236,7 @@ TEST(RunToTheEndTest, AnEndingTakesTheProgressRowWithIt) {
       host::RequestBreak();
       CheckIo(Unit::kGrantPoints);
     });
-    EXPECT_EQ(ended.status, host::kBreakStatus) << c.what;
+    EXPECT_EQ(ended.status, 255) << c.what;
     testing_support::Emulator emu(80, 25);
     emu.Feed(ended.terminal);
     EXPECT_EQ(emu.Row(14), "panel") << c.what;
