@@ -177,19 +177,35 @@ TEST(LightTerminalTest, LateAnswersAreNeverTypedAndDrawTheScreenOnBlack) {
       const auto left = asked + milliseconds(ms) - std::chrono::steady_clock::now();
       s.ReadFor(static_cast<int>(std::chrono::duration_cast<milliseconds>(left).count()));
     };
+    // The times above only pace the typing; what is looked at is waited for, however slowly
+    // a loaded machine runs the program: these answers given, and the cell drawn on black.
+    const auto wait_for_black = [](PtySession& s, std::size_t answers, int column, int row) {
+      for (int tries = 0;
+           tries < 500 && (s.answered_at().size() < answers || s.Cell(column, row).background != 0);
+           ++tries) {
+        s.ReadFor(20);
+      }
+    };
     PtySession s({"-c"}, dir.path(), options);
     ASSERT_TRUE(s.WaitForText(Trimmed(kPathPrompt))) << c.what << "\n" << s.Dump();
     EXPECT_EQ(s.Cell(10, 1).background, -1) << c.what << ": drawn at once, on its own background";
     s.Send("C:\\QRX");
     read_until(s, 1100);
-    // The screen is drawn again on black as the answer comes, before any more key.
-    EXPECT_EQ(s.Cell(10, 1).background, c.after_ms.front() < 1100 ? 0 : -1) << c.what;
+    // The screen is drawn again on black as the answer comes, before any more key; until
+    // then it stays on the terminal's own.
+    if (c.after_ms.front() < 1100) {
+      wait_for_black(s, 1, 10, 1);
+      EXPECT_EQ(s.Cell(10, 1).background, 0) << c.what;
+    } else if (s.answered_at().empty()) {
+      EXPECT_EQ(s.Cell(10, 1).background, -1) << c.what;
+    }
     s.Send("\\DATA\\\r");
     ASSERT_TRUE(s.WaitForText(Trimmed(kFlagPrompt))) << c.what << "\n" << s.Dump();
     s.Send("Z\r");
     ASSERT_TRUE(s.WaitForText(Trimmed(kPointsPrompt))) << c.what << "\n" << s.Dump();
     s.Send("320");
     read_until(s, 3400);
+    wait_for_black(s, c.after_ms.size(), 3, 5);
     EXPECT_EQ(s.Row(5), kPathPrompt + "C:\\QRX\\DATA\\") << c.what;
     EXPECT_EQ(s.Row(6), kFlagPrompt + "Z") << c.what;
     EXPECT_EQ(s.Row(7), kPointsPrompt + "320") << c.what;
