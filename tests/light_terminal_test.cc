@@ -280,7 +280,9 @@ TEST(LightTerminalTest, ARunEndingBeforeALateAnswerLeavesNothingForTheShell) {
 // answer is not left for the shell; what is typed once the answers are in is.
 TEST(LightTerminalTest, AnAnswerDuringAPassDrawsItOnBlackAndTheTypingAfterIsTheShells) {
   std::vector<testing_support::FixtureUser> users;
-  for (int i = 1; i <= 100; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
+  // Three seconds of pass, so that an answer 600 ms in comes well before its end on a busy
+  // machine too.
+  for (int i = 1; i <= 300; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
   testing_support::Board board(users);
   StartOptions options = Answering("rgb:ffff/ffff/ffff");
   options.answer_after_ms = {600};
@@ -296,7 +298,7 @@ TEST(LightTerminalTest, AnAnswerDuringAPassDrawsItOnBlackAndTheTypingAfterIsTheS
   testing_support::Emulator then(80, 25);
   then.Feed(std::string_view(s.raw()).substr(0, black));
   EXPECT_EQ(then.Text(28, 10, 5), "User ") << then.Dump();
-  EXPECT_NE(then.Text(28, 10, 8), "User 100") << then.Dump();
+  EXPECT_NE(then.Text(28, 10, 8), "User 300") << then.Dump();
   EXPECT_EQ(s.Cell(10, 1).background, 0);
   EXPECT_EQ(s.LeftForTheShell(), "ls");
   EXPECT_TRUE(s.ModesAsAtStart());
