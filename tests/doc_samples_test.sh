@@ -184,7 +184,10 @@ on_terminal() {  # FOLDER ARGUMENTS...: standard error of the program run on a t
   local folder=$1 command
   shift
   command=$(printf ' %q' "$talquil" "$@")
-  (cd "$folder" && TERM=xterm script -qec "$command 2>>note.err" /dev/null </dev/null >/dev/null)
+  # script runs the command with $SHELL, which cron and CI may leave unset (then sh, which
+  # knows no $'...' quoting): the names are quoted for bash, so bash runs them.
+  (cd "$folder" && SHELL=$BASH TERM=xterm script -qec "$command 2>>note.err" /dev/null \
+    </dev/null >/dev/null)
   cat "$folder/note.err"
   rm "$folder/note.err"
 }
@@ -196,8 +199,9 @@ check "the journal's line on a terminal" \
   "${notes[@]}"
 notes=()
 while IFS= read -r note; do notes+=("$note"); done < <(
-  on_terminal "$scratch" --journal $'night\t1.jnl' "$note_board/" Z 500 | grep -oE "talquil --undo \\$'[^']*'"
-  on_terminal "$scratch" --journal=-night.jnl "$note_board/" Z 500 | grep -oE -- '--undo=-[^ ]+'
+  on_terminal "$scratch" --journal $'night\t1.jnl' "$note_board/" Z 500 |
+    grep -oE "talquil --undo \\$'[^']*'" || true
+  on_terminal "$scratch" --journal=-night.jnl "$note_board/" Z 500 | grep -oE -- '--undo=-[^ ]+' || true
 )
 check "a pasted name in bash's quotes" "talquil --undo \\$'[^']*'" "${notes[@]}"
 check "a pasted name that starts with a dash" '--undo=-[a-z0-9.]+' "${notes[@]}"
