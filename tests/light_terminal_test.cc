@@ -328,6 +328,24 @@ TEST(LightTerminalTest, AStopWhileTheAnswersAreOwedLeavesNoneForTheShell) {
   EXPECT_TRUE(s.ModesAsAtStart());
 }
 
+// A terminal that has answered nothing two seconds after the question answers nothing: a
+// long pass stops listening for its answers then, so that what the sysop types later in the
+// pass, for the shell, is still the shell's once it is over.
+TEST(LightTerminalTest, WhatIsTypedOnceASilentTerminalIsGivenUpOnIsTheShells) {
+  std::vector<testing_support::FixtureUser> users;
+  // Four seconds of pass; the typing comes two and a half seconds in.
+  for (int i = 1; i <= 400; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
+  testing_support::Board board(users);
+  StartOptions options = Answering("", true);
+  options.shell_holds_terminal = true;
+  PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
+  ASSERT_TRUE(s.WaitForText("User 250", 20000)) << s.Dump();
+  s.Send("ls");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.LeftForTheShell(), "ls");
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
 // Where the environment says what the background is, nothing is asked: COLORFGBG's dark text
 // on a light background draws on black; its light text on a dark one, and the Linux console,
 // draw the screen a dark terminal gets. The terminal would answer white if asked.

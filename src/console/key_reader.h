@@ -25,6 +25,7 @@ class KeyReader {
   /// See KeyDecoder::AwaitAnswers.
   void AwaitAnswers() { keys_.AwaitAnswers(); }
   bool AwaitingAnswers() const { return keys_.AwaitingAnswers(); }
+  void GiveUpAnswers() { keys_.GiveUpAnswers(); }
 
   /// The next key; `read_byte(timeout_ms)` gives the next byte or one of host's kByte codes.
   /// An answer of the terminal ends the read as kInterrupted, and TakeAnswer gives it.

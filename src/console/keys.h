@@ -61,6 +61,9 @@ class KeyDecoder {
   void AwaitAnswers() { awaiting_answers_ = true; }
   /// True until the device attributes' answer came, once AwaitAnswers was called.
   bool AwaitingAnswers() const { return awaiting_answers_; }
+  /// The answers are owed no longer: the terminal answers nothing, it seems. An answer that
+  /// still comes is dropped whole as any string control, but nothing waits for it.
+  void GiveUpAnswers() { awaiting_answers_ = false; }
   /// True while an Escape is pending that a byte may still follow as in one chord: one that
   /// comes within kEscapeWaitMs. Only while answers are owed does the Escape wait longer.
   bool EscapeMayBeChord() const {

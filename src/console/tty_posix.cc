@@ -31,6 +31,10 @@ constexpr int kDrainSliceMs = 100;
 // slow link. Only a run that ends sooner waits for the answers, so that none is left for the
 // shell to read; a terminal that answers later still has its answers read, wherever they come.
 constexpr int kAnswerWaitMs = 500;
+// How long the answers are owed at most. A terminal that has not answered by then answers
+// nothing (a bare pseudo-terminal, some serial terminals): a pass stops reading what is typed
+// meanwhile, which is the shell's once it ends, and an Escape acts at once again.
+constexpr int kAnswersOwedMs = 2000;
 
 }  // namespace
 
@@ -69,7 +73,13 @@ void Tty::Drain(const std::function<bool()>& stop) {
   output_.Drain(stop, kDrainSliceMs);
 }
 
+bool Tty::AwaitingAnswers() {
+  if (keys_.AwaitingAnswers() && host::Clock::now() >= answers_given_up_) keys_.GiveUpAnswers();
+  return keys_.AwaitingAnswers();
+}
+
 KeyRead Tty::ReadKey(int timeout_ms, const std::function<int(int)>& read_byte) {
+  (void)AwaitingAnswers();
   const auto deadline = host::Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const KeyRead read = keys_.Read(timeout_ms, read_byte);
@@ -100,7 +110,9 @@ void Tty::DiscardInput() {
 void Tty::AskBackground() {
   output_.Send(kAskBackground);
   if (output_.gone()) return;
-  answers_due_ = host::Clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  const host::Clock::time_point asked = host::Clock::now();
+  answers_due_ = asked + std::chrono::milliseconds(kAnswerWaitMs);
+  answers_given_up_ = asked + std::chrono::milliseconds(kAnswersOwedMs);
   keys_.AwaitAnswers();
 }
 
@@ -119,7 +131,7 @@ bool Tty::Heard(const TerminalAnswer& answer) {
 }
 
 void Tty::Listen(host::Clock::time_point deadline, const std::function<bool()>& stop) {
-  while (keys_.AwaitingAnswers() && !input_gone_ && !stop()) {
+  while (AwaitingAnswers() && !input_gone_ && !stop()) {
     const auto left = deadline - host::Clock::now();
     if (left <= host::Clock::duration::zero()) return;
     // In slices, so that a break that came just before a slice is still seen soon.

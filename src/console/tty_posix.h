@@ -74,8 +74,8 @@ class Tty {
   /// for its answers: they are read among the keys whenever they come, and one that says the
   /// background is light draws the screen on the PC's black from then on.
   void AskBackground();
-  /// True while the answers to the question are owed.
-  bool AwaitingAnswers() const { return keys_.AwaitingAnswers(); }
+  /// True while the answers to the question are owed: until they came, or for a while at most.
+  bool AwaitingAnswers();
   /// Until `deadline`, while the answers are owed, hears what the terminal sends as held
   /// output goes out: answers are acted on, keys kept for ReadKey, in order. Once the answers
   /// are in, the rest of the input is left alone (it is the shell's after a pass). `stop()`
@@ -114,6 +114,9 @@ class Tty {
   // When the answers to the question are due: a terminal that answers later is slow, or
   // answers nothing.
   host::Clock::time_point answers_due_;
+  // When the answers are owed no longer: a terminal that has not answered by then answers
+  // nothing.
+  host::Clock::time_point answers_given_up_;
   bool input_gone_ = false;
 };
 
