@@ -15,11 +15,12 @@ trap 'rm -rf "$scratch"' EXIT
 failed=0
 
 # The docs as a reader sees them: the README's text, and the manual rendered wide enough that
-# no quoted line is folded (its escapes turned into what the program writes).
+# no quoted line is folded (its escapes turned into what the program writes). The manual is
+# UTF-8 whatever the locale of the run: in the C locale col would take its dashes apart.
 docs="$scratch/docs"
 {
   cat "$source_dir/README.md"
-  mandoc -T utf8 -O width=1000 "$source_dir/docs/talquil.1" | col -bx
+  mandoc -T utf8 -O width=1000 "$source_dir/docs/talquil.1" | LC_ALL=C.UTF-8 col -bx
 } >"$docs"
 
 # The program headless, as cron runs it: without a controlling terminal, in folder $1.

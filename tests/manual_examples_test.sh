@@ -12,11 +12,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # render RENDERER PAGE WIDTH: the page's text as plain lines, bold and underline taken out,
-# tabs made blanks.
+# tabs made blanks. col reads UTF-8 whatever the locale of the run: in the C locale it would
+# spell each dash as twelve characters.
 render() {
   case $1 in
-    mandoc) mandoc -T utf8 -O width="$3" "$2" | col -bx ;;
-    groff) MANWIDTH=$3 MAN_KEEP_FORMATTING=0 man -l "$2" 2>/dev/null | col -bx ;;
+    mandoc) mandoc -T utf8 -O width="$3" "$2" | LC_ALL=C.UTF-8 col -bx ;;
+    groff) MANWIDTH=$3 MAN_KEEP_FORMATTING=0 man -l "$2" 2>/dev/null | LC_ALL=C.UTF-8 col -bx ;;
   esac
 }
 
