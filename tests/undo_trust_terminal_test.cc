@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -587,6 +588,68 @@ TEST(UndoTrustTest, TheUndoFollowsNoLinkToItsUserFile) {
     EXPECT_EQ(undo.err, "talquil: " + journal + ": it names " + named +
                             ", and a symbolic link stands on its way: nothing was put back\n");
     EXPECT_EQ(ReadBytes(other), after_pass) << named;
+  }
+}
+
+// The superuser's journal of a board that another account may not enter, named through
+// links: the undo follows a link of its own account's or of the superuser's, anywhere on the
+// way, but none of another account's, which could aim it at a journal that account may not
+// even read; then nothing is put back.
+TEST(UndoTrustTest, TheUndoFollowsNoOtherAccountsLinkToItsJournal) {
+  if (geteuid() != 0) GTEST_SKIP() << "another account's links to the superuser's journal";
+  struct Case {
+    const char* what;
+    // Made in the board's folder, which holds the superuser's folder "roots": a name, what
+    // it stands for, and whether nobody owns it.
+    std::vector<std::tuple<const char*, const char*, bool>> links;
+    const char* named;  // what the undo is given, in the board's folder
+    int status;         // 3 where the links never end, as the system's own look-up tells
+  } cases[] = {
+      {"the superuser's own link to it", {{"mine.jnl", "roots/main.jnl", false}}, "mine.jnl", 0},
+      {"the superuser's link to its folder", {{"r", "roots", false}}, "r/main.jnl", 0},
+      {"links of the superuser's, one to the next",
+       {{"a.jnl", "b.jnl", false},
+        {"b.jnl", "./r/../roots/main.jnl", false},
+        {"r", "roots", false}},
+       "a.jnl",
+       0},
+      {"another account's link to it", {{"theirs.jnl", "roots/main.jnl", true}}, "theirs.jnl", 5},
+      {"another account's link to its folder", {{"t", "roots", true}}, "t/main.jnl", 5},
+      {"the superuser's link to another account's",
+       {{"a.jnl", "theirs.jnl", false}, {"theirs.jnl", "roots/main.jnl", true}},
+       "a.jnl",
+       5},
+      {"the superuser's links that go round",
+       {{"a.jnl", "b.jnl", false}, {"b.jnl", "a.jnl", false}},
+       "a.jnl",
+       3},
+  };
+  for (const Case& c : cases) {
+    Board board(NumberedUsers(6, 2));
+    ASSERT_EQ(chmod(board.path().c_str(), 0755), 0);
+    const std::string roots = board.File("roots");
+    ASSERT_EQ(mkdir(roots.c_str(), 0700), 0);
+    WriteBytes(roots + "/user.lst", board.Original());
+    ASSERT_EQ(RunHeadless({"--journal", roots + "/main.jnl", roots + "/", "Z", "500"}, "/").status,
+              0);
+    const auto after_pass = board.AfterPass(kZ, 500);
+    for (const auto& [name, target, nobodys] : c.links) {
+      ASSERT_EQ(symlink(target, board.File(name).c_str()), 0) << c.what;
+      if (nobodys) {
+        ASSERT_EQ(lchown(board.File(name).c_str(), kNobody, kNogroup), 0) << c.what;
+      }
+    }
+    const std::string named = board.File(c.named);
+    const auto undo = RunHeadless({"--undo", named}, "/");
+    EXPECT_EQ(undo.status, c.status) << c.what << ": " << undo.err;
+    EXPECT_EQ(ReadBytes(roots + "/user.lst"), c.status == 0 ? board.Original() : after_pass)
+        << c.what;
+    if (c.status == 5) {
+      EXPECT_EQ(undo.err, "talquil: " + named +
+                              ": a symbolic link of another account's stands on its way; name "
+                              "the journal itself: nothing was put back\n")
+          << c.what;
+    }
   }
 }
 

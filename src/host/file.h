@@ -93,6 +93,11 @@ class HostFile final : public File {
   /// on Windows none at its last step. A link is refused with kAccessDenied and kLinkOnTheWay
   /// as its words.
   [[nodiscard]] IoResult OpenUnfollowed(const std::string& name, FileAccess access);
+  /// Opens `name` as Open does, following a symbolic link on its way only where this account
+  /// or the superuser made it: another account's link could aim this account at a file that
+  /// account may not even read. Such a link is refused with kAccessDenied and
+  /// kOthersLinkOnTheWay as its words. On Windows, as Open.
+  [[nodiscard]] IoResult OpenThroughOwnLinks(const std::string& name, FileAccess access);
   /// Creates or empties `name` for writing, with permission bits `mode` for a new file.
   [[nodiscard]] IoResult CreateOrTruncate(const std::string& name, unsigned mode);
   /// Creates `name` as a new file for writing, with permission bits `mode`: kFileExists where
@@ -181,6 +186,9 @@ struct FileFacts {
 inline constexpr unsigned kKeepOwner = ~0U;
 /// The words of OpenUnfollowed's refusal of a link.
 inline constexpr char kLinkOnTheWay[] = "a symbolic link stands on its way";
+/// The words of OpenThroughOwnLinks's refusal of another account's link.
+inline constexpr char kOthersLinkOnTheWay[] =
+    "a symbolic link of another account's stands on its way";
 FileFacts InspectFile(const std::string& name);
 
 /// The permission bits a newly created file gets: every read and write bit, less the umask.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,91 @@ IoResult HostFile::OpenUnfollowed(const std::string& name, FileAccess access) {
     if (next < 0) return RefusalOfPart(at, part, errno, false);
     folder.Adopt(next);
     at = next;
+  }
+}
+
+namespace {
+
+// The most links one name may pass through, as the system's own look-up allows.
+constexpr int kMostLinks = 40;
+
+// The owner of the link `part` in `folder` and what it stands for, read from the link itself
+// where the system allows it, so that a link swapped meanwhile cannot give another's target.
+// False, with errno, where `part` is no link.
+bool ReadLink(int folder, const std::string& part, uid_t& owner, std::string& target) {
+  struct stat st {};
+  std::string bytes(PATH_MAX, '\0');
+  ssize_t n = -1;
+#if defined(O_PATH)
+  const int link = openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link < 0) return false;
+  if (fstat(link, &st) == 0 && S_ISLNK(st.st_mode))
+    n = readlinkat(link, "", bytes.data(), bytes.size());
+  const int error = errno;
+  close(link);
+  errno = error;
+#else
+  if (fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    n = readlinkat(folder, part.c_str(), bytes.data(), bytes.size());
+  }
+#endif
+  if (n <= 0 || static_cast<std::size_t>(n) >= bytes.size()) return false;
+  owner = st.st_uid;
+  target.assign(bytes.data(), static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace
+
+IoResult HostFile::OpenThroughOwnLinks(const std::string& name, FileAccess access) {
+  if (name.empty() || name.find('\0') != std::string::npos) return kFileNotFound;
+  const int flags =
+      (access == FileAccess::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  // Each part looked up in the folder before it, as the system would; a link's target takes
+  // its place in what is left of the name, once its owner is known to be trusted.
+  const uid_t me = geteuid();
+  HostFile folder;
+  int at = AT_FDCWD;
+  std::string rest = name;
+  int links = 0;
+  for (;;) {
+    if (rest.starts_with('/')) {
+      folder.Adopt(open("/", kFolderOnTheWay));
+      if (!folder.IsOpen()) return RefusalOfErrno();
+      at = folder.handle_;
+      rest.erase(0, 1);
+      continue;
+    }
+    const std::size_t slash = rest.find('/');
+    const bool last = slash == std::string::npos;
+    const std::string part = rest.substr(0, slash);
+    if (last && part.empty()) return IoResult::Refused(EISDIR);
+    if (part.empty() || part == ".") {
+      rest.erase(0, slash + 1);
+      continue;
+    }
+    const int fd = openat(at, part.c_str(), last ? flags : kFolderOnTheWay);
+    if (fd >= 0 && last) {
+      Adopt(fd);
+      return kOk;
+    }
+    if (fd >= 0) {
+      folder.Adopt(fd);
+      at = fd;
+      rest.erase(0, slash + 1);
+      continue;
+    }
+    const int error = errno;
+    uid_t owner = 0;
+    std::string target;
+    if (!ReadLink(at, part, owner, target)) {
+      return last && error == ELOOP ? IoResult::Refused(ELOOP)
+                                    : RefusalOfPart(at, part, error, last);
+    }
+    if (owner != me && owner != 0) return {kAccessDenied, kOthersLinkOnTheWay};
+    if (++links > kMostLinks) return IoResult::Refused(ELOOP);
+    if (!last) target.append(rest, slash);
+    rest = std::move(target);
   }
 }
 

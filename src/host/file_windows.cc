@@ -52,6 +52,12 @@ IoResult HostFile::Open(const std::string& name, FileAccess access) {
   return kOk;
 }
 
+IoResult HostFile::OpenThroughOwnLinks(const std::string& name, FileAccess access) {
+  // The program keeps no owners of files here (see kFilesHaveOwners): what a link there
+  // stands for is trusted as its file is.
+  return Open(name, access);
+}
+
 IoResult HostFile::OpenUnfollowed(const std::string& name, FileAccess access) {
   if (name.find('\0') != std::string::npos) return kFileNotFound;
   const DWORD rights = access == FileAccess::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;

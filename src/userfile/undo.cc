@@ -198,7 +198,14 @@ void CheckItsPassEnded(host::HostFile& file, JournalReading& reading, const std:
 ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
                                host::FileAccess access) {
   host::HostFile file;
-  ending::CheckIo(file.Open(name, host::FileAccess::kRead), kUnit, name);
+  // Through no other account's link: its maker could aim the undo at a journal of this
+  // account's that it may not even read, of another board.
+  const host::IoResult open = file.OpenThroughOwnLinks(name, host::FileAccess::kRead);
+  if (open == host::kAccessDenied && open.OwnWords() == host::kOthersLinkOnTheWay) {
+    Refuse(host::kAccessDenied, name,
+           std::string(host::kOthersLinkOnTheWay) + "; name the journal itself");
+  }
+  ending::CheckIo(open, kUnit, name);
   if (file.IsDevice()) {
     ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
   }
