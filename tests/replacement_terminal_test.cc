@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +256,72 @@ TEST(ReplacementTest, AnInPlaceRewriteThatStopsPartWayPutsTheOldSettingsBack) {
   const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
   EXPECT_EQ(result.status, 101) << result.err;
   EXPECT_EQ(Text(ReadBytes(dir.File("tallyq.cfg"))), old);
+  EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), old);
+}
+
+// The calls of strace's log `log` that change a file or put it on the disk, each as a short
+// word with what it did: "write 91 at 0: 50", "write 41 at 50: EFBIG", "cut to 13: 0",
+// "sync: 0". The log's lines may begin with the process's number (-f).
+std::vector<std::string> ChangesOf(const std::string& log) {
+  static const std::regex kCall(R"(^(?:[0-9]+ +)?(pwrite64|write|ftruncate|fsync|fdatasync))"
+                                R"(\((.*)\) += (-1 ([A-Z]+).*|[0-9]+)$)");
+  static const std::regex kWhere(R"(, ([0-9]+), ([0-9]+)$)");
+  static const std::regex kSize(R"(, ([0-9]+)$)");
+  std::vector<std::string> changes;
+  for (const std::string& line : testing_support::LogLines(log)) {
+    std::smatch call;
+    if (!std::regex_match(line, call, kCall)) continue;
+    const std::string name = call[1];
+    const std::string args = call[2];
+    const std::string result = call[4].matched ? call[4].str() : call[3].str();
+    std::smatch at;
+    if (name == "pwrite64" && std::regex_search(args, at, kWhere)) {
+      changes.push_back("write " + at[1].str() + " at " + at[2].str() + ": " + result);
+    } else if (name == "write" && std::regex_search(args, at, kSize)) {
+      changes.push_back("write " + at[1].str() + ": " + result);
+    } else if (name == "ftruncate" && std::regex_search(args, at, kSize)) {
+      changes.push_back("cut to " + at[1].str() + ": " + result);
+    } else if (name == "fsync" || name == "fdatasync") {
+      changes.push_back("sync: " + result);
+    } else {
+      changes.push_back(line);
+    }
+  }
+  return changes;
+}
+
+// The old settings that an in-place rewrite stopped part-way puts back reach the disk before
+// the program ends, and so does the cut to their old length: else a power cut soon after could
+// leave the new settings' first 50 bytes there, though the operator was told the old ones were
+// kept. The limit of 50 bytes lies between the old settings' 13 and the new ones' 91.
+TEST(ReplacementTest, TheOldSettingsAnInPlaceRewriteStoppedPartWayPutsBackAreSynced) {
+  if (!testing_support::HaveStrace() || access("/usr/bin/prlimit", X_OK) != 0) {
+    GTEST_SKIP() << "strace shows the calls, and prlimit sets the size limit";
+  }
+  TempDir dir;
+  const std::string settings = dir.File("tallyq.cfg");
+  const std::string old = "C:\\O\\\r\nZ\r\n1\r\n";
+  WriteBytes(settings, old);
+  ASSERT_EQ(link(settings.c_str(), dir.File("board.cfg").c_str()), 0);
+  const TempDir logs;
+  const std::string log = logs.File("calls");
+  StartOptions options;
+  options.launcher = "/usr/bin/strace";
+  options.launcher_args = {"-f",
+                           "-o",
+                           log,
+                           "-P",
+                           settings,
+                           "-e",
+                           "trace=pwrite64,write,fsync,fdatasync,ftruncate",
+                           "/usr/bin/prlimit",
+                           "--fsize=50"};
+  const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_EQ(ChangesOf(log),
+            (std::vector<std::string>{"write 91 at 0: 50", "write 41 at 50: EFBIG",
+                                      "write 13 at 0: 13", "sync: 0", "cut to 13: 0", "sync: 0"}));
+  EXPECT_EQ(Text(ReadBytes(settings)), old);
   EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), old);
 }
 

@@ -106,8 +106,12 @@ IoResult FileReplacement::CommitInPlace() {
   // leaves the file no shorter than the old bytes or the new, never empty.
   std::size_t stored = 0;
   if (const IoResult code = in_place_.WriteAllAt(0, bytes, stored); code != kOk) {
-    if (stored > 0 && in_place_.WriteAllAt(0, old, stored) == kOk && new_size > old_size) {
-      (void)in_place_.SetSize(old_size);
+    // The old bytes put back go to the disk, and only then the cut to their old length, itself
+    // synced: else a power cut soon after could leave the new settings' first part there (cut
+    // short, even), though the operator was told the old ones were kept.
+    if (stored > 0 && in_place_.WriteAllAt(0, old, stored) == kOk) {
+      (void)in_place_.Sync();
+      if (new_size > old_size && in_place_.SetSize(old_size) == kOk) (void)in_place_.Sync();
     }
     return code;
   }

@@ -53,8 +53,8 @@ class FileReplacement {
   /// place, they are held until Commit.
   [[nodiscard]] IoResult Write(std::string_view bytes);
   /// Puts what was written on the disk and, for a temporary file, in the file's place. A file
-  /// rewritten in place whose write fails part-way gets its old bytes back where they can be
-  /// written.
+  /// rewritten in place whose write fails part-way gets its old bytes back, on the disk, where
+  /// they can be written.
   [[nodiscard]] IoResult Commit();
   /// Gives up, removing the temporary file if there is one: the old file stays as it was. A
   /// replacement that goes without Commit gives up so too.
