@@ -70,7 +70,9 @@ constexpr const char* kKnownWords[] = {"--journal",
                                        "--v",
                                        "--h",
                                        "\xe2\x88\x92n",
-                                       "x"};
+                                       "x",
+                                       ("\xef\xbc\x8d\xef\xbc\x8d"
+                                        "journal")};
 
 // The reader's rule of an option word: -n, -h, or two dashes and a letter.
 bool IsLetter(char c) {
@@ -91,9 +93,9 @@ bool TakesAFile(std::string_view word) {
 
 // A word that starts with dashes, one of them not ASCII, and then a letter.
 bool PastedDash(std::string_view word) {
-  static constexpr std::string_view kDashes[] = {"\xe2\x80\x90", "\xe2\x80\x91", "\xe2\x80\x92",
-                                                 "\xe2\x80\x93", "\xe2\x80\x94", "\xe2\x80\x95",
-                                                 "\xe2\x88\x92"};
+  static constexpr std::string_view kDashes[] = {
+      "\xe2\x80\x90", "\xe2\x80\x91", "\xe2\x80\x92", "\xe2\x80\x93", "\xe2\x80\x94",
+      "\xe2\x80\x95", "\xe2\x88\x92", "\xef\xb9\x98", "\xef\xb9\xa3", "\xef\xbc\x8d"};
   bool other = false;
   for (;;) {
     if (word.starts_with('-')) {

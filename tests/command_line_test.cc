@@ -22,6 +22,10 @@ const std::string kEnDash = "\xe2\x80\x93";
 const std::string kEmDash = "\xe2\x80\x94";
 const std::string kHorizontalBar = "\xe2\x80\x95";
 const std::string kMinusSign = "\xe2\x88\x92";
+// The small and fullwidth ones of East Asian input methods and the web pages they wrote.
+const std::string kSmallEmDash = "\xef\xb9\x98";
+const std::string kSmallHyphenMinus = "\xef\xb9\xa3";
+const std::string kFullwidthHyphenMinus = "\xef\xbc\x8d";
 const std::string kSeeHelp = " (talquil --help lists the options)";
 
 std::string Words(const std::vector<std::string>& words) {
@@ -221,7 +225,18 @@ TEST(CommandLineTest, OptionsAreReadWhereverTheyStandAndTheWrongOnesRefused) {
       {{"--undo=" + kFigureDash + "old.jnl"},
        "refused: unknown option " + kFigureDash +
            "old.jnl: it starts with a figure dash (U+2012), not with --" + kSeeHelp},
+      {{"/b/", "Z", "5", kFullwidthHyphenMinus + kFullwidthHyphenMinus + "dry-run"},
+       "refused: unknown option " + kFullwidthHyphenMinus + kFullwidthHyphenMinus +
+           "dry-run: it starts with a fullwidth hyphen-minus (U+FF0D), not with --; type "
+           "--dry-run"},
+      {{kSmallHyphenMinus + kSmallHyphenMinus + "journal", "j", "/b/", "Z", "5"},
+       "refused: unknown option " + kSmallHyphenMinus + kSmallHyphenMinus +
+           "journal: it starts with a small hyphen-minus (U+FE63), not with --; type --journal"},
+      {{"/b/", "Z", "5", "-" + kSmallEmDash + "x"},
+       "refused: unknown option -" + kSmallEmDash +
+           "x: it starts with a small em dash (U+FE58), not with --" + kSeeHelp},
       {{"/b/", "Z", kEmDash + "5"}, "pass [/b/][Z][" + kEmDash + "5]"},
+      {{"/b/", "Z", kFullwidthHyphenMinus + "5"}, "pass [/b/][Z][" + kFullwidthHyphenMinus + "5]"},
       {{kEmDash, "Z", "5"}, "pass [" + kEmDash + "][Z][5]"},
       {{"a" + kEmDash + "b", "Z", "5"}, "pass [a" + kEmDash + "b][Z][5]"},
   };

@@ -144,19 +144,28 @@ TEST_P(EveryProgramTest, AnswersPipedToTheConfigurationMode) {
             testing_support::SettingsFileText("C:\\BBS\\DATA\\", "Z", "500"));
 }
 
-// An option pasted from a text that made its "--" an em dash is refused, touching nothing,
-// whatever code page the system hands the arguments in (the PC's has no em dash, and would
-// make it "-" or "?").
+// An option pasted from a text that made its "--" an em dash, or a fullwidth hyphen-minus as
+// an East Asian input method does, is refused, touching nothing, whatever code page the
+// system hands the arguments in (the PC's has neither, and would make them "-" or "?").
 TEST_P(EveryProgramTest, APastedEmDashIsRefused) {
   Board board({{"Ada", 1, {{kZ, 1}}}, {"Bram", 2, {}}});
-  for (const std::string& word :
-       {std::string("\xe2\x80\x94") + "dry-run", std::string("\xe2\x80\x94\xe2\x80\x94") + "n"}) {
-    const auto result = testing_support::RunHeadless({board.DataPath(), "Z", "500", word},
+  const std::string em = "\xe2\x80\x94";
+  const std::string fullwidth = "\xef\xbc\x8d";
+  const struct {
+    std::string word;
+    const char* told;
+  } cases[] = {
+      {em + "dry-run", "starts with an em dash (U+2014), not with --"},
+      {em + em + "n", "starts with an em dash (U+2014), not with --"},
+      {fullwidth + fullwidth + "dry-run",
+       "starts with a fullwidth hyphen-minus (U+FF0D), not with --"},
+  };
+  for (const auto& c : cases) {
+    const auto result = testing_support::RunHeadless({board.DataPath(), "Z", "500", c.word},
                                                      board.path(), {}, -1, p_.wait_ms, p_.options);
-    EXPECT_EQ(result.status, 87) << word;
-    EXPECT_NE(result.err.find("starts with an em dash (U+2014), not with --"), std::string::npos)
-        << result.err;
-    EXPECT_EQ(board.UserFile(), board.Original()) << word;
+    EXPECT_EQ(result.status, 87) << c.word;
+    EXPECT_NE(result.err.find(c.told), std::string::npos) << result.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.word;
   }
 }
 

@@ -58,17 +58,23 @@ std::string Shown(std::string_view text) {
   return console::Escaped(text);
 }
 
-// The dashes that are not ASCII which word processors, web pages and keyboards put where a
-// sysop meant "-" or "--", in UTF-8, with their names.
+// The dashes that are not ASCII which word processors, web pages, keyboards and East Asian
+// input methods put where a sysop meant "-" or "--", in UTF-8, with their names.
 struct OtherDash {
   std::string_view bytes;
   std::string_view name;
 };
 constexpr OtherDash kOtherDashes[] = {
-    {"\xe2\x80\x90", "a hyphen (U+2010)"},      {"\xe2\x80\x91", "a non-breaking hyphen (U+2011)"},
-    {"\xe2\x80\x92", "a figure dash (U+2012)"}, {"\xe2\x80\x93", "an en dash (U+2013)"},
-    {"\xe2\x80\x94", "an em dash (U+2014)"},    {"\xe2\x80\x95", "a horizontal bar (U+2015)"},
+    {"\xe2\x80\x90", "a hyphen (U+2010)"},
+    {"\xe2\x80\x91", "a non-breaking hyphen (U+2011)"},
+    {"\xe2\x80\x92", "a figure dash (U+2012)"},
+    {"\xe2\x80\x93", "an en dash (U+2013)"},
+    {"\xe2\x80\x94", "an em dash (U+2014)"},
+    {"\xe2\x80\x95", "a horizontal bar (U+2015)"},
     {"\xe2\x88\x92", "a minus sign (U+2212)"},
+    {"\xef\xb9\x98", "a small em dash (U+FE58)"},
+    {"\xef\xb9\xa3", "a small hyphen-minus (U+FE63)"},
+    {"\xef\xbc\x8d", "a fullwidth hyphen-minus (U+FF0D)"},
 };
 
 // The dash that is not ASCII that `text` starts with, or nothing.

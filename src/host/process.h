@@ -17,8 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 /// The program's arguments after its name, as 8-bit texts: on POSIX as the program got them;
 /// on Windows taken from the UTF-16 command line and turned into the console's OEM code page,
-/// but for a word that starts with a dash that is not ASCII (U+2010 to U+2015, U+2212) and a
-/// letter, a pasted option, which comes in UTF-8 as on POSIX.
+/// but for a word that starts with a dash that is not ASCII (U+2010 to U+2015, U+2212, U+FE58,
+/// U+FE63, U+FF0D) and a letter, a pasted option, which comes in UTF-8 as on POSIX.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 /// Opens the null device on each of the standard descriptors that is closed, so that no file

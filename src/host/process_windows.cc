@@ -55,9 +55,10 @@ std::string Narrow(const wchar_t* text, UINT code_page) {
   return narrow;
 }
 
-// Whether `c` is a dash that is not ASCII: U+2010 to U+2015, U+2212.
+// Whether `c` is a dash that is not ASCII: U+2010 to U+2015, U+2212, and the small and
+// fullwidth ones of East Asian texts, U+FE58, U+FE63, U+FF0D.
 bool IsOtherDash(wchar_t c) {
-  return (c >= 0x2010 && c <= 0x2015) || c == 0x2212;
+  return (c >= 0x2010 && c <= 0x2015) || c == 0x2212 || c == 0xFE58 || c == 0xFE63 || c == 0xFF0D;
 }
 
 // Whether `word` starts with a run of dashes, one of them not ASCII, and a letter after it: an
