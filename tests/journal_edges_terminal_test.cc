@@ -185,11 +185,11 @@ TEST(JournalEdgesTest, ARecordLineRefusedWholeLeavesAJournalTheUndoReads) {
   if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace makes the write fail";
   Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
-  // The journal's writes: the header, record 0's line, then record 2's line, refused.
-  const auto pass =
-      testing_support::UnderStrace({"--journal", journal, board.DataPath(), "Z", "500"}, "/",
-                                   {"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e",
-                                    "inject=write:error=ENOSPC:when=3"});
+  // The pass's first writes, all the journal's: the header, record 0's line, then record 2's
+  // line, refused.
+  const auto pass = testing_support::UnderStrace(
+      {"--journal", journal, board.DataPath(), "Z", "500"}, "/",
+      {"-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=3"});
   EXPECT_EQ(pass.status, 101) << pass.err;
   const std::string text = Text(ReadBytes(journal));
   EXPECT_EQ(text.substr(text.find("\nrecord ") + 1), "record 0 0 500 user 0\nended 101\n");

@@ -317,18 +317,19 @@ TEST(JournalTrustTest, AJournalWhoseCutLineCannotBeEndedIsLeftWithoutItsLastLine
   // Left full, the disk cuts a record's line and refuses each write after it: the first
   // refused write is the rest of the cut line, the next one its line end.
   {
-    HeldTelling full = pass({"-o", log, "-P", journal, "-e", "trace=write"});
+    HeldTelling full = pass({"-y", "-o", log, "-e", "trace=write"});
     std::string told;
     ASSERT_EQ(full.Finish(told), 101) << told;
   }
   int line_end = 0;
   const std::vector<std::string> calls = testing_support::LogLines(log);
-  for (std::size_t n = 0; n < calls.size() && line_end == 0; ++n) {
-    if (calls[n].find("ENOSPC") != std::string::npos) line_end = static_cast<int>(n) + 2;
+  const std::vector<int> writes = testing_support::JournalWrites(calls, journal);
+  for (std::size_t n = 0; n + 1 < writes.size() && line_end == 0; ++n) {
+    if (calls[writes[n] - 1].find("ENOSPC") != std::string::npos) line_end = writes[n + 1];
   }
   ASSERT_NE(line_end, 0) << "the disk never filled";
   // Again, the line end refused and the disk given room while the pass tells of the failure.
-  HeldTelling held = pass({"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e",
+  HeldTelling held = pass({"-o", "/dev/null", "-e", "trace=write", "-e",
                            "inject=write:error=ENOSPC:when=" + std::to_string(line_end)});
   EXPECT_EQ(WaitForSize(journal, 4096), 4096);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -363,8 +364,7 @@ TEST(JournalTrustTest, AKillAfterACutLineLeavesAJournalThatIsUndone) {
     WriteBytes(board.UserFilePath(), board.Original());
     // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
     WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
-    std::vector<std::string> argv = {"/usr/bin/strace", "-o", log,          "-P",
-                                     journal,           "-e", "trace=write"};
+    std::vector<std::string> argv = {"/usr/bin/strace", "-y", "-o", log, "-e", "trace=write"};
     if (!inject.empty()) argv.insert(argv.end(), {"-e", inject});
     argv.insert(argv.end(), {testing_support::TalquilPath(), "--journal", journal, board.DataPath(),
                              "Z", "500"});
@@ -375,23 +375,25 @@ TEST(JournalTrustTest, AKillAfterACutLineLeavesAJournalThatIsUndone) {
     std::string told;
     ASSERT_EQ(full.Finish(told), 101) << told;
   }
-  int refused = 0;  // the journal's first refused write, counted from 1
+  // The journal's writes among all the pass's, and the first refused one among them.
   const std::vector<std::string> calls = testing_support::LogLines(log);
-  for (std::size_t n = 0; n < calls.size() && refused == 0; ++n) {
-    if (calls[n].find("ENOSPC") != std::string::npos) refused = static_cast<int>(n) + 1;
+  const std::vector<int> writes = testing_support::JournalWrites(calls, journal);
+  std::size_t refused = writes.size();
+  for (std::size_t n = 0; n < writes.size() && refused == writes.size(); ++n) {
+    if (calls[writes[n] - 1].find("ENOSPC") != std::string::npos) refused = n;
   }
-  ASSERT_NE(refused, 0) << "the disk never filled";
+  ASSERT_LT(refused, writes.size()) << "the disk never filled";
   for (const int after : {1, 2}) {
-    HeldTelling held = pass("inject=write:signal=SIGKILL:when=" + std::to_string(refused + after));
+    const int at = writes[refused] + after;
+    HeldTelling held = pass("inject=write:signal=SIGKILL:when=" + std::to_string(at));
     EXPECT_EQ(WaitForSize(journal, 4096), 4096);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     unlink(board.File("disk/filler").c_str());
     std::string told;
     (void)held.Finish(told);
     const auto undo = RunHeadless({"--undo", journal}, "/");
-    EXPECT_EQ(undo.status, 0) << "killed at the journal's write " << refused + after << ": "
-                              << undo.err;
-    EXPECT_EQ(board.UserFile(), board.Original()) << refused + after;
+    EXPECT_EQ(undo.status, 0) << "killed at the pass's write " << at << ": " << undo.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << at;
   }
 }
 
@@ -405,9 +407,10 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
   EXPECT_EQ(missing.status, 3);
   EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no journal of a pass that found no user file";
   if (testing_support::HaveStrace()) {
+    // The header is the pass's first write.
     const auto no_room = testing_support::UnderStrace(
         {"--journal", journal, board.DataPath(), "Z", "500"}, "/",
-        {"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"});
+        {"-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=1"});
     EXPECT_EQ(no_room.status, 101);
     EXPECT_EQ(no_room.err, "talquil: " + journal +
                                ": the journal's header could not be written: No space left on "
@@ -445,10 +448,10 @@ TEST(JournalTrustTest, AJournalThatCannotKeepItsPromiseIsAFailure) {
        ": the journal's folder could not be synced, so its name might not outlast a power cut: "
        "Input/output error; no record was touched",
        false},
-      // The header's write, the three records' lines, then the last line.
+      // The header's write, the three records' lines, then the last line: the pass's first
+      // five writes.
       {"a full disk on the last line",
-       {"-o", "/dev/null", "-P", journal, "-e", "trace=write", "-e",
-        "inject=write:error=ENOSPC:when=5"},
+       {"-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=5"},
        101,
        ": the journal's last line could not be written: No space left on device; the records "
        "stay rewritten, and --undo takes them back as a killed pass's",
@@ -494,7 +497,7 @@ TEST(JournalTrustTest, TheJournalsFolderIsSyncedBeforeTheFirstRewrite) {
   for (const std::string& line : testing_support::LogLines(log)) {
     if (line.starts_with("fsync(") && line.find("<" + board.path() + ">") != std::string::npos) {
       calls.push_back("sync folder");
-    } else if (line.starts_with("write(") && line.find("j.jnl>") != std::string::npos &&
+    } else if (line.starts_with("write(") && testing_support::OnJournal(line, journal) &&
                line.find("talquil journal 1") != std::string::npos) {
       calls.push_back("header");
     } else if (line.starts_with("pwrite64(") && line.find("user.lst>") != std::string::npos) {

@@ -36,16 +36,16 @@ RunResult UnderStrace(const std::vector<std::string>& args, const Board& board,
   return testing_support::UnderStrace(args, board.path(), strace_args);
 }
 
-// The traced calls of `log` on the user file and the journal, and the program's writes to
+// The traced calls of `log` on the user file and the journal `journal`, and the program's writes to
 // standard output, in order, each as a short word: "rewrite", "sync", "journal ended",
 // "journal line", "summing-up".
-std::vector<std::string> Calls(const std::string& log) {
+std::vector<std::string> Calls(const std::string& log, const std::string& journal) {
   std::vector<std::string> calls;
   const auto bytes = ReadBytes(log);
   std::istringstream lines(std::string(bytes.begin(), bytes.end()));
   for (std::string line; std::getline(lines, line);) {
     const bool on_users = line.find("user.lst>") != std::string::npos;
-    const bool on_journal = line.find("pass.jnl>") != std::string::npos;
+    const bool on_journal = testing_support::OnJournal(line, journal);
     if (line.starts_with("pwrite64(") && on_users) {
       calls.push_back("rewrite");
     } else if ((line.starts_with("fsync(") || line.starts_with("fdatasync(")) && on_users) {
@@ -70,7 +70,7 @@ TEST(SyncTest, APassAndItsUndoSyncTheUserFileOnceBeforeTheyAreToldDone) {
   const auto pass = UnderStrace({"--journal", journal, board.DataPath(), "Z", "500"}, board,
                                 {"-o", log, "-e", "trace=pwrite64,fsync,fdatasync,write"});
   ASSERT_EQ(pass.status, 0) << pass.err;
-  std::vector<std::string> calls = Calls(log);
+  std::vector<std::string> calls = Calls(log, journal);
   // Six flagged users: a journal line, then the rewrite, each.
   std::vector<std::string> want;
   for (int i = 0; i < 6; ++i) {
@@ -89,7 +89,7 @@ TEST(SyncTest, APassAndItsUndoSyncTheUserFileOnceBeforeTheyAreToldDone) {
   std::vector<std::string> undone(6, "rewrite");
   undone.push_back("sync");
   undone.push_back("summing-up");
-  EXPECT_EQ(Calls(log), undone);
+  EXPECT_EQ(Calls(log, journal), undone);
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 

@@ -299,13 +299,14 @@ TEST(UndoTest, ABalanceACrashWroteHalfOfIsTakenBack) {
 // the told line names the journal.
 TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
   if (access("/usr/bin/strace", X_OK) == 0) {
-    // A write of the journal refused at its third line, the second record's (a full disk).
+    // A write of the journal refused at its third line, the second record's (a full disk):
+    // the pass's third write, as the journal is all it writes until it ends.
     Board board(FlaggedBoard(30));
     const std::string journal = board.File("pass.jnl");
     StartOptions options;
     options.launcher = "/usr/bin/strace";
-    options.launcher_args = {"-o", "/dev/null",   "-P", journal,
-                             "-e", "trace=write", "-e", "inject=write:error=ENOSPC:when=3"};
+    options.launcher_args = {"-o",          "/dev/null", "-e",
+                             "trace=write", "-e",        "inject=write:error=ENOSPC:when=3"};
     const auto result = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"},
                                     board.path(), {}, -1, 60000, options);
     EXPECT_EQ(result.status, 101);
@@ -493,11 +494,18 @@ TEST(UndoTest, TheJournalIsWrittenThroughAndStartsAtThePassesTime) {
                                            "/", {"-o", log, "-e", "trace=openat"})
                   .status,
               0);
-    const std::string calls = Text(ReadBytes(log));
-    const std::size_t open = calls.find("\"" + journal + "\"");
-    ASSERT_NE(open, std::string::npos) << calls;
-    const std::string line = calls.substr(open, calls.find('\n', open) - open);
-    EXPECT_NE(line.find("O_DSYNC"), std::string::npos) << line;
+    // Made unnamed in its folder, or under its name where that cannot be.
+    std::string made;
+    for (const std::string& line : testing_support::LogLines(log)) {
+      if (line.find("\"" + journal + "\"") != std::string::npos ||
+          (line.find("\"" + board.path() + "/\"") != std::string::npos &&
+           line.find("O_TMPFILE") != std::string::npos)) {
+        made = line;
+        break;
+      }
+    }
+    ASSERT_NE(made, "") << Text(ReadBytes(log));
+    EXPECT_NE(made.find("O_DSYNC"), std::string::npos) << made;
   } else {
     ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
   }

@@ -26,6 +26,33 @@ inline RunResult UnderStrace(const std::vector<std::string>& args, const std::st
   return RunHeadless(args, cwd, {}, -1, 60000, options);
 }
 
+/// Whether the call `line` of strace's log, its descriptors shown with their files (-y), is on
+/// the journal `journal` (an absolute name): under its name, or as the unnamed file it is made
+/// as in its folder until its header is in it, which strace shows as "<FOLDER/#123>(deleted)"
+/// for as long as it is open.
+inline bool OnJournal(const std::string& line, const std::string& journal) {
+  const std::string folder = journal.substr(0, journal.rfind('/') + 1);
+  return line.find("<" + journal + ">") != std::string::npos ||
+         line.find("<" + folder + "#") != std::string::npos;
+}
+
+/// The journal `journal`'s writes in `calls`, the lines of strace's log of write calls alone
+/// (-y, trace=write): the place of each among all the write calls, counted from 1 as inject's
+/// when= counts them. The journal is the only file a headless pass writes until it ends, but
+/// strace can tell the journal by its name only once it has one: an inject aimed at it counts
+/// every write, at the places found here in a run of the same pass.
+inline std::vector<int> JournalWrites(const std::vector<std::string>& calls,
+                                      const std::string& journal) {
+  std::vector<int> places;
+  int place = 0;
+  for (const std::string& line : calls) {
+    if (!line.starts_with("write(")) continue;
+    ++place;
+    if (OnJournal(line, journal)) places.push_back(place);
+  }
+  return places;
+}
+
 /// The lines of strace's log `log`.
 inline std::vector<std::string> LogLines(const std::string& log) {
   const auto bytes = ReadBytes(log);
