@@ -104,6 +104,18 @@ class HostFile final : public File {
   /// a file of that name exists already, which is never touched. Each write is on the disk
   /// itself before it returns, so that what was written outlasts a power cut.
   [[nodiscard]] IoResult CreateNewWrittenThrough(const std::string& name, unsigned mode);
+  /// Creates a new file for writing that is to be named `name`, with permission bits `mode`,
+  /// each write on the disk itself before it returns, as CreateNewWrittenThrough does. Where the
+  /// system allows it (Linux's O_TMPFILE on a file system that has it, and /proc to name it
+  /// through) the file has no name until GiveNewName gives it one, so that a kill before then
+  /// leaves nothing behind: `named` is false. Elsewhere it is created under `name` at once, as
+  /// CreateNewWrittenThrough creates it, and `named` is true. kFileExists, before anything is
+  /// made, where a file of that name exists already; the refusal of the named create otherwise.
+  [[nodiscard]] IoResult CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named);
+  /// Gives the file CreateNewToBeNamed made without a name the name `name`, never in place of
+  /// another: kFileExists where a file of that name came meanwhile, which is left as it is (the
+  /// file made then goes when it is closed, leaving nothing). The name is not yet synced.
+  [[nodiscard]] IoResult GiveNewName(const std::string& name);
   /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
   /// `mode`; `name` receives the whole name.
   [[nodiscard]] IoResult CreateTemporary(const std::string& prefix, unsigned mode,

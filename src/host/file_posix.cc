@@ -298,6 +298,43 @@ IoResult HostFile::NameInto(const std::string& to) {
   return kGeneralFailure;
 }
 
+IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named) {
+  named = true;
+  // A name there already, or one that names a folder, is met by the named create, which
+  // refuses it as it always has: the same code and the same words.
+  struct stat st {};
+  if (name.empty() || name.ends_with('/') || name.find('\0') != std::string::npos ||
+      lstat(name.c_str(), &st) == 0) {
+    return CreateNewWrittenThrough(name, mode);
+  }
+#ifdef O_TMPFILE
+  const std::string folder = FolderOf(name);
+  const int fd = open(folder.empty() ? "." : folder.c_str(),
+                      O_TMPFILE | O_WRONLY | O_DSYNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  // Where the file is unnamed, it can be named only through /proc (naming the descriptor
+  // itself takes a privilege most accounts lack); without /proc it is made named.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (fd >= 0 && stat(self.c_str(), &st) == 0) {
+    Adopt(fd);
+    named = false;
+    return kOk;
+  }
+  if (fd >= 0) close(fd);
+    // Any other refusal (an old kernel's or a file system's without unnamed files: EOPNOTSUPP,
+    // EISDIR, EINVAL) is met by the named create too, which then refuses as it always has or
+    // makes the file under its name.
+#endif
+  return CreateNewWrittenThrough(name, mode);
+}
+
+IoResult HostFile::GiveNewName(const std::string& name) {
+  // The link is the check that holds: a file of that name made since the look above is never
+  // replaced, as the named create's O_EXCL never replaced one.
+  const int error = LinkUnnamed(handle_, name);
+  if (error == 0) return kOk;
+  return RefusalOfOpen(error, name);
+}
+
 IoResult HostFile::Read(std::span<std::uint8_t> into, std::size_t& got) {
   got = 0;
   if (into.empty()) return kOk;

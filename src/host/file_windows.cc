@@ -93,6 +93,17 @@ IoResult HostFile::CreateNewWrittenThrough(const std::string& name, unsigned) {
   return kOk;
 }
 
+IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named) {
+  // Windows has no file without a name: it is made under its name at once.
+  named = true;
+  return CreateNewWrittenThrough(name, mode);
+}
+
+IoResult HostFile::GiveNewName(const std::string&) {
+  // Only a file made with its name comes from CreateNewToBeNamed here.
+  return kGeneralFailure;
+}
+
 IoResult HostFile::CreateTemporary(const std::string& prefix, unsigned, std::string& name) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate =

@@ -337,7 +337,10 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   // The umask asked once: asking sets it to nothing for a moment.
   const unsigned allowed = host::NewFileMode();
   const unsigned mine = allowed & 0600U;
-  if (const host::IoResult code = file_.CreateNewWrittenThrough(name, mine); !code.ok()) {
+  // Unnamed until its header is in it, where the system allows: a kill before then leaves no
+  // empty journal that the undo would refuse as damaged and the pass tried again as there.
+  bool named = true;
+  if (const host::IoResult code = file_.CreateNewToBeNamed(name, mine, named); !code.ok()) {
     return code;
   }
   name_ = name;
@@ -357,8 +360,18 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
     // An empty or cut journal would only refuse the pass tried again once the disk has room.
     failure_ = "the journal's header could not be written";
     (void)file_.Close();
-    host::RemoveFile(name);
+    // An unnamed one is gone with its closing; the name may be another's file by now.
+    if (named) host::RemoveFile(name);
     return code;
+  }
+  // Named only now, never in place of a file of its name that came meanwhile: that one is
+  // refused as one there from the start is, and left as it is.
+  if (!named) {
+    if (const host::IoResult code = file_.GiveNewName(name); !code.ok()) {
+      if (code != host::kFileExists) failure_ = "the journal could not be given its name";
+      (void)file_.Close();
+      return code;
+    }
   }
   // The journal's name lasts through a power cut before the first record is rewritten; a
   // journal whose name might not is no word to rewrite a record on.

@@ -153,9 +153,12 @@ ReadJournal ParseJournal(std::string_view text);
 /// returns.
 class JournalWriter {
  public:
-  /// Creates `name`, marks it as being written, writes the header and makes its name last
-  /// through a power cut: host::kFileExists where a file of that name exists. A journal whose
-  /// header could not be written, or whose folder could not be synced, is removed again. It holds
+  /// Creates the journal, marks it as being written, writes the header, and only then gives it
+  /// the name `name` (where the system allows; else it has that name from the start) and makes
+  /// that name last through a power cut: a pass killed before its header is in leaves no
+  /// journal. host::kFileExists where a file of that name exists, also one put there
+  /// meanwhile, which is left as it is. A journal whose header could not be written, or whose
+  /// folder could not be synced, is removed again. It holds
   /// names and balances, so no account may read it that may not read the user file of `users` (the
   /// facts of the open user file): it gets that file's group, and, where the superuser runs the
   /// pass, its owner, so that the board's account can undo the pass; and that file's read bits,

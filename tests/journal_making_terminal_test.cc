@@ -1,0 +1,210 @@
+// The journal has its name only once its header is in it: a pass killed before then leaves
+// no file of that name for the sysop to find and delete, and the same pass tried again goes
+// through. A name that another file takes meanwhile is refused as one there from the start
+// is, that file left as it was; and where no unnamed file can be had, the journal is made
+// under its name at once, as it always was.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/board.h"
+#include "support/flagged_board.h"
+#include "support/pty_session.h"
+#include "support/strace.h"
+#include "support/temp_dir.h"
+#include "support/texts.h"
+
+namespace {
+
+using testing_support::Board;
+using testing_support::HaveStrace;
+using testing_support::kZ;
+using testing_support::NumberedUsers;
+using testing_support::ReadBytes;
+using testing_support::RunHeadless;
+using testing_support::RunResult;
+using testing_support::UnderStrace;
+using testing_support::WriteBytes;
+
+std::string TextOf(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+bool Exists(const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0;
+}
+
+// Waits until strace's log `log` holds `text`: the program has come that far. False when it
+// never does.
+bool LogReaches(const std::string& log, const std::string& text) {
+  for (int i = 0; i < 600; ++i) {
+    if (TextOf(ReadBytes(log)).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A pass killed between its journal's making and its header's end (at the header's write,
+// and after it, at the naming) leaves no journal, nor any other file beside the user file;
+// the same pass run again goes through.
+TEST(JournalMakingTest, APassKilledBeforeItsHeaderIsInLeavesNoJournal) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace kills the pass";
+  const struct {
+    const char* what;
+    std::string kill;
+  } cases[] = {
+      // The header is the pass's first write: the kill comes as it starts.
+      {"at the header's write", "inject=write:signal=SIGKILL:when=1"},
+      {"at the naming, the header written", "inject=linkat:signal=SIGKILL"},
+  };
+  for (const auto& c : cases) {
+    Board board(NumberedUsers(6, 2));
+    const testing_support::TempDir journals;
+    const std::string journal = journals.File("j.jnl");
+    const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+    const RunResult killed =
+        UnderStrace(pass, "/", {"-o", "/dev/null", "-e", "trace=write,linkat", "-e", c.kill});
+    EXPECT_EQ(killed.status, 1000 + SIGKILL) << c.what << ": " << killed.err;
+    EXPECT_FALSE(Exists(journal)) << c.what << ": " << TextOf(ReadBytes(journal));
+    EXPECT_EQ(testing_support::ListDir(journals.path()), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+    const RunResult again = RunHeadless(pass, "/");
+    EXPECT_EQ(again.status, 0) << c.what << ": " << again.err;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << c.what;
+    EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << c.what;
+  }
+}
+
+// A name there already is refused with 80 and that file left byte for byte as it was: there
+// from the start, and put there while the pass writes its journal's header, after the pass
+// looked for it. The words are the same either way; a link put there is left too, and so is
+// the file it names. A header that then fails to be written (a full disk) is the pass's
+// failure, and the file put at the name is still left as it was.
+TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace holds the header's write back";
+  const std::string kept = "not a journal\nbut the sysop's\n";
+  const struct {
+    const char* what;
+    bool as_link;
+    std::string header_write;  // what strace does with it, beside holding it back
+    int status;
+  } cases[] = {
+      {"a file", false, "", 80},
+      {"a link", true, "", 80},
+      {"a file, the header refused", false, ":error=ENOSPC", 101},
+  };
+  for (const auto& c : cases) {
+    Board board(NumberedUsers(6, 2));
+    const std::string journal = board.File("j.jnl");
+    const std::string elsewhere = board.File("notes");
+    const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+    const auto put_there = [&] {
+      if (c.as_link) {
+        WriteBytes(elsewhere, kept);
+        ASSERT_EQ(symlink(elsewhere.c_str(), journal.c_str()), 0);
+      } else {
+        WriteBytes(journal, kept);
+      }
+    };
+    put_there();
+    const RunResult from_the_start = RunHeadless(pass, "/");
+    EXPECT_EQ(from_the_start.status, 80) << c.what << ": " << from_the_start.err;
+    unlink(journal.c_str());
+
+    const std::string log = board.File("calls");
+    RunResult raced;
+    std::thread run([&] {
+      raced = UnderStrace(pass, "/",
+                          {"-o", log, "-e", "trace=write", "-e",
+                           "inject=write:delay_enter=3000000" + c.header_write + ":when=1"});
+    });
+    const bool held = LogReaches(log, "talquil journal 1");
+    if (held) put_there();
+    run.join();
+    ASSERT_TRUE(held) << c.what << ": the header's write was never held back";
+    EXPECT_EQ(raced.status, c.status) << c.what << ": " << raced.err;
+    if (c.status == 80) {
+      EXPECT_EQ(raced.err, from_the_start.err) << c.what;
+    }
+    EXPECT_EQ(TextOf(ReadBytes(c.as_link ? elsewhere : journal)), kept) << c.what;
+    if (c.as_link) {
+      struct stat st {};
+      EXPECT_TRUE(lstat(journal.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << c.what;
+    }
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+  }
+}
+
+// Where the file system has no unnamed files (the make refused as an old kernel or a file
+// system without them refuses it), or /proc, through which an unnamed file gets its name, is
+// not there, the journal is made under its name at once, and the pass goes through.
+TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  // The made journal's calls: how it was opened, and whether it was named afterwards.
+  const auto made = [&] {
+    std::string calls;
+    for (const std::string& line : testing_support::LogLines(log)) {
+      if (line.find(journal) != std::string::npos || line.find("O_TMPFILE") != std::string::npos) {
+        calls.append(line.substr(0, line.find('(') + 1)).append(" ");
+        if (line.find("O_EXCL") != std::string::npos) calls.append("named ");
+      }
+    }
+    return calls;
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+  for (const char* refusal : {"EOPNOTSUPP", "EISDIR", "EINVAL"}) {
+    // The unnamed file is made in the journal's folder, the first open of that name.
+    cases.push_back(
+        {refusal,
+         {"-o", log, "-P", board.path() + "/", "-P", journal, "-e", "trace=openat,linkat", "-e",
+          std::string("inject=openat:error=") + refusal + ":when=1"}});
+  }
+  for (const auto& [what, strace_args] : cases) {
+    WriteBytes(board.UserFilePath(), board.Original());
+    unlink(journal.c_str());
+    const RunResult result = UnderStrace(pass, "/", strace_args);
+    EXPECT_EQ(result.status, 0) << what << ": " << result.err;
+    EXPECT_EQ(made(), "openat( openat( named ") << what;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
+    EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << what;
+  }
+  // Without /proc: a folder of its own mounted over it, where the superuser may.
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) return;
+  WriteBytes(board.UserFilePath(), board.Original());
+  unlink(journal.c_str());
+  testing_support::StartOptions options;
+  options.launcher = "/usr/bin/unshare";
+  options.launcher_args = {"-m",
+                           "sh",
+                           "-c",
+                           "mount -t tmpfs none /proc && exec \"$0\" \"$@\"",
+                           "/usr/bin/strace",
+                           "-o",
+                           log,
+                           "-P",
+                           journal,
+                           "-e",
+                           "trace=openat,linkat"};
+  const RunResult no_proc = RunHeadless(pass, "/", {}, -1, 60000, options);
+  if (no_proc.err.find("mount") != std::string::npos) return;  // no mount allowed here
+  EXPECT_EQ(no_proc.status, 0) << no_proc.err;
+  EXPECT_EQ(made(), "openat( named ") << "without /proc";
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << "without /proc";
+  EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << "without /proc";
+}
+
+}  // namespace
