@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,10 +205,15 @@ class SmallDisk {
 // comes between a failure and what the program does after telling it.
 class HeldTelling {
  public:
-  /// Starts `argv` (the program first) with standard input and output on /dev/null.
-  explicit HeldTelling(const std::vector<std::string>& argv) {
+  /// Starts `argv` (the program first) with standard input and output on /dev/null; where
+  /// `ready` is given, only once it has been called with the program's process number (which
+  /// the journal's header holds), so that what the program reads may be made to suit it.
+  explicit HeldTelling(const std::vector<std::string>& argv,
+                       const std::function<void(pid_t)>& ready = nullptr) {
     int err[2];
     if (pipe(err) != 0) return;
+    int gate[2];
+    if (pipe(gate) != 0) return;
     fcntl(err[1], F_SETFL, O_NONBLOCK);
     const std::string fill(4096, 'e');
     while (write(err[1], fill.data(), fill.size()) > 0) {
@@ -217,6 +224,12 @@ class HeldTelling {
     args.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+      // Waits for the gate to close.
+      close(gate[1]);
+      char go = 0;
+      while (read(gate[0], &go, 1) < 0 && errno == EINTR) {
+      }
+      close(gate[0]);
       setsid();
       const int null = open("/dev/null", O_RDWR);
       dup2(null, 0);
@@ -225,8 +238,11 @@ class HeldTelling {
       execv(args[0], args.data());
       _exit(127);
     }
+    close(gate[0]);
     close(err[1]);
     err_ = err[0];
+    if (ready) ready(pid_);
+    close(gate[1]);
   }
   /// Reads all it tells, the held lines first, and waits for it: its exit status, or -1.
   int Finish(std::string& told) {
@@ -254,40 +270,107 @@ off_t WaitForSize(const std::string& name, off_t size) {
   return st.st_size;
 }
 
+// Flagged users (7 points, to get 500) whose journal lines fill exactly `room` bytes, and
+// three more after them: the first of those starts its line where the room ends.
+std::vector<FixtureUser> UsersFilling(std::size_t room) {
+  const auto line = [](int record, std::size_t name) {
+    return ("record " + std::to_string(record) + " 7 500 " + std::string(name, 'a') + "\n").size();
+  };
+  constexpr std::size_t kLongestName = 30;
+  std::vector<FixtureUser> users;
+  for (int record = 0; room > 0; ++record) {
+    const std::size_t fixed = line(record, 0);
+    std::size_t name = kLongestName;
+    if (fixed + name >= room) {
+      name = room - fixed;  // the last whole line ends the room
+    } else if (room - fixed - name < line(record + 1, 1)) {
+      name = room - fixed - line(record + 1, 1);  // leaves the room for one more line
+    }
+    users.push_back({std::string(name, 'a'), 7, {{kZ, 1}}});
+    room -= fixed + name;
+  }
+  for (int i = 0; i < 3; ++i) users.push_back({"after the room", 7, {{kZ, 1}}});
+  return users;
+}
+
 // A full disk that cuts a record's line of the journal short, and has room again before the
 // pass writes its last line (it empties while the pass tells of the failure on a standard
-// error nobody reads yet): the last line stands on a line of its own, and the undo puts back
-// every record the pass rewrote.
+// error nobody reads yet): the last line stands on a line of its own, after the cut one, and
+// the undo puts back every record the pass rewrote. The line is cut where the page ends, and,
+// with names that make a line start at the page's last byte, right after its first byte: the
+// journal's last line but one is the single letter "r", which the pass marks as cut too.
 TEST(JournalTrustTest, AJournalCutByAFullDiskThatEmptiesAgainIsUndone) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a small disk";
-  std::vector<FixtureUser> users;
-  for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
-  Board board(users);
-  SmallDisk disk(board.File("disk"));
-  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
-  // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
-  WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
-  const std::string journal = board.File("disk/j.jnl");
-  HeldTelling pass(
-      {testing_support::TalquilPath(), "--journal", journal, board.DataPath(), "Z", "500"});
-  // The journal has filled its page and the pass waits to tell why.
-  EXPECT_EQ(WaitForSize(journal, 4096), 4096);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  unlink(board.File("disk/filler").c_str());
-  std::string told;
-  EXPECT_EQ(pass.Finish(told), 101);
-  EXPECT_NE(told.find("talquil: " + journal + ": No space left on device"), std::string::npos)
-      << told.substr(told.find("talquil"));
-  const std::string text = TextOf(ReadBytes(journal));
-  EXPECT_TRUE(text.ends_with("\nended 101\n")) << text.substr(text.size() - 80);
-  // The cut line stands alone on its line, just before the last one.
-  const std::size_t last = text.rfind("\nended 101\n");
-  const std::size_t cut = text.rfind('\n', last - 1);
-  EXPECT_TRUE(text.substr(cut + 1, last - cut - 1).starts_with("rec")) << text.substr(cut);
-  EXPECT_NE(board.UserFile(), board.Original()) << "the pass rewrote the records before the cut";
-  const auto undo = RunHeadless({"--undo", journal}, "/");
-  EXPECT_EQ(undo.status, 0) << undo.err;
-  EXPECT_EQ(board.UserFile(), board.Original());
+  const struct {
+    const char* what;
+    bool one_byte;  // the line cut right after its first byte
+  } cases[] = {{"a line cut where the page ends", false}, {"a line cut after one byte", true}};
+  for (const auto& c : cases) {
+    std::vector<FixtureUser> users;
+    for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
+    Board board(users);
+    SmallDisk disk(board.File("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    const std::string journal = board.File("disk/j.jnl");
+    std::vector<std::uint8_t> original = board.Original();
+    std::function<void(pid_t)> ready;
+    std::size_t whole_lines = 0;
+    if (c.one_byte) {
+      // The header a pass writes, learnt from one that kept its journal beside the board; the
+      // real pass's differs from it only in its process number.
+      const auto probe =
+          RunHeadless({"--journal", board.File("probe.jnl"), board.DataPath(), "Z", "500"}, "/");
+      ASSERT_EQ(probe.status, 0) << probe.err;
+      const std::string probed = TextOf(ReadBytes(board.File("probe.jnl")));
+      const std::size_t header = probed.find("\nrecord ") + 1;
+      const std::size_t number = probed.find("\nprocess ") + 9;
+      ASSERT_LT(number, header) << probed.substr(0, header);
+      const std::size_t digits = probed.find(' ', number) - number;
+      ready = [&, header, digits](pid_t pid) {
+        // The whole lines fill the page but for its last byte.
+        users = UsersFilling(4095 - (header - digits + std::to_string(pid).size()));
+        whole_lines = users.size() - 3;
+        original = testing_support::UserFileBytes(users);
+        WriteBytes(board.UserFilePath(), original);
+      };
+    }
+    // Three of its four pages taken: one page, 4096 bytes, is left for the journal.
+    WriteBytes(board.File("disk/filler"), std::string(12288, 'f'));
+    HeldTelling pass(
+        {testing_support::TalquilPath(), "--journal", journal, board.DataPath(), "Z", "500"},
+        ready);
+    // The journal has filled its page and the pass waits to tell why.
+    EXPECT_EQ(WaitForSize(journal, 4096), 4096) << c.what;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    unlink(board.File("disk/filler").c_str());
+    std::string told;
+    EXPECT_EQ(pass.Finish(told), 101) << c.what;
+    EXPECT_NE(told.find("talquil: " + journal + ": No space left on device"), std::string::npos)
+        << c.what << ": " << told.substr(told.find("talquil"));
+    const std::string text = TextOf(ReadBytes(journal));
+    EXPECT_TRUE(text.ends_with("\nended 101\n")) << c.what << ": " << text.substr(text.size() - 80);
+    // The cut line stands alone on its line, just before the last one.
+    const std::size_t last = text.rfind("\nended 101\n");
+    const std::size_t cut = text.rfind('\n', last - 1);
+    const std::string cut_line = text.substr(cut + 1, last - cut - 1);
+    if (c.one_byte) {
+      EXPECT_EQ(cut_line, "r") << c.what << ": " << text.substr(cut);
+      EXPECT_EQ(cut + 1, 4095u) << c.what;
+    } else {
+      EXPECT_TRUE(cut_line.starts_with("rec")) << c.what << ": " << text.substr(cut);
+    }
+    EXPECT_NE(board.UserFile(), original)
+        << c.what << ": the pass rewrote the records before the cut";
+    const auto undo = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undo.status, 0) << c.what << ": " << undo.err;
+    if (c.one_byte) {
+      const std::string n = std::to_string(whole_lines);
+      EXPECT_EQ(testing_support::LastLine(undo.out),
+                n + " of " + n + " balances put back, 0 already back")
+          << c.what;
+    }
+    EXPECT_EQ(board.UserFile(), original) << c.what;
+  }
 }
 
 // A full disk that cuts a record's line short and refuses the line end after it, and has room
