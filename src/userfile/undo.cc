@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -22,7 +23,7 @@
 #include "host/process.h"
 #include "userfile/balance_lines.h"
 #include "userfile/journal.h"
-#include "userfile/pass_rule.h"
+#include "userfile/journal_trust.h"
 #include "userfile/user_file.h"
 #include "userfile/user_record.h"
 #include "userfile/walk.h"
@@ -35,20 +36,18 @@ constexpr ending::Unit kUnit = ending::Unit::kUndo;
 // A journal holds a few lines a user: far less than this for any board.
 constexpr std::size_t kLongestJournal = std::size_t{256} * 1024 * 1024;
 
-constexpr char kNothingPutBack[] = ": nothing was put back";
 constexpr char kFarTooLong[] = "far longer than any journal of a pass";
-
-std::string Octal(unsigned mode) {
-  std::string digits;
-  for (int shift = 9; shift >= 0; shift -= 3) {
-    digits += static_cast<char>('0' + ((mode >> shift) & 7));
-  }
-  return digits;
-}
 
 // Ends the program with `code` and the told line "JOURNAL: WHY: nothing was put back".
 void Refuse(host::IoResult code, const std::string& journal, const std::string& why) {
   ending::CheckIo(code, kUnit, journal, why + kNothingPutBack);
+}
+
+// Ends the program with the refusal of the journal `journal`, where a rule of trust gave one:
+// the report names the line that asked the rule.
+void Obey(const std::optional<Refusal>& refusal, const std::string& journal,
+          ending::Place where = ending::Place::Here()) {
+  if (refusal) ending::CheckIo(refusal->code, kUnit, journal, refusal->words, where);
 }
 
 // Refuses a journal whose size says, before a byte of it is read, that no pass wrote it.
@@ -114,81 +113,46 @@ class JournalReading {
   std::size_t total_ = 0;
 };
 
-// Refuses, before it is opened, a file that no pass would have made a journal of: the undo
-// writes into a user file named by its full path and nothing else. What the name stands for
-// now, for the open that follows.
+// Refuses, before it is opened, a file that no pass would have made a journal of. What the
+// name stands for now, for the open that follows.
 host::FileFacts CheckItNamesAUserFile(const std::string& journal_name,
                                       const std::string& user_file) {
   const host::FileFacts facts = host::InspectFile(user_file);
-  const std::string user_lst = UserFileName("");
-  const bool named = host::LastPartOf(user_file) == user_lst &&
-                     host::LastPartOf(host::FollowLinks(user_file)) == user_lst;
-  if (!named || (facts.exists && !facts.regular)) {
-    Refuse(host::kAccessDenied, journal_name,
-           "it names " + console::Escaped(user_file) + ", not a user file (" + user_lst + ")");
-  }
-  // A name from the current folder would be another board's user file from another folder.
-  if (!host::IsFullPath(user_file)) {
-    Refuse(host::kAccessDenied, journal_name,
-           "it names " + console::Escaped(user_file) + ", not a user file's full path");
-  }
+  Obey(RefusalOfItsUserFileName(user_file, facts, [&] { return host::FollowLinks(user_file); }),
+       journal_name);
   return facts;
 }
 
 // Opens the user file the journal names into `users`, through no symbolic link, and refuses
-// it unless the open file is a user file and the one `checked` saw: the undo decides on the
-// file it then writes, whatever its name stands for by then. What the open file is.
+// it unless the open file is a user file and the one `checked` saw. What the open file is.
 host::FileFacts OpenTheUserFile(const std::string& journal_name, const std::string& user_file,
                                 const host::FileFacts& checked, host::HostFile& users,
                                 host::FileAccess access) {
   const host::IoResult opened = users.OpenUnfollowed(user_file, access);
-  if (opened == host::kAccessDenied && opened.OwnWords() == host::kLinkOnTheWay) {
-    Refuse(host::kAccessDenied, journal_name,
-           "it names " + console::Escaped(user_file) + ", and " + host::kLinkOnTheWay);
-  }
+  Obey(RefusalOfItsOpen(user_file, opened), journal_name);
   ending::CheckIo(opened, kUnit, user_file);
   const host::FileFacts facts = users.Facts();
-  if (!facts.regular) {
-    Refuse(
-        host::kAccessDenied, journal_name,
-        "it names " + console::Escaped(user_file) + ", not a user file (" + UserFileName("") + ")");
-  }
-  if (!checked.exists || facts.volume != checked.volume || facts.id != checked.id) {
-    Refuse(host::kAccessDenied, journal_name,
-           "it names " + console::Escaped(user_file) +
-               ", which was put in another file's place as the undo began");
-  }
+  Obey(RefusalOfTheOpenUserFile(user_file, checked, facts), journal_name);
   return facts;
 }
 
-// Refuses a journal whose pass may still be writing it. One with its last line belongs to no
-// running pass, whoever holds it locked (a reader may). One without is undone only once its
-// pass is known to have ended: the mark it holds while it runs let go, and its process gone.
-// A journal that names no process is judged by its mark alone.
+// Refuses a journal whose pass may still be writing it: one without its last line is undone
+// only once its pass is known to have ended, the mark it holds while it runs let go, and its
+// process gone.
 void CheckItsPassEnded(host::HostFile& file, JournalReading& reading, const std::string& name) {
-  if (reading.so_far().ended || reading.so_far().damaged_line != 0 ||
-      reading.so_far().far_too_long) {
-    return;
-  }
-  constexpr char kStillRunning[] = "the pass that keeps this journal is still running";
-  if (file.BeingWrittenElsewhere()) {
-    ending::CheckIo(host::kLockViolation, kUnit, name, kStillRunning);
-  }
+  if (!MayBeKeptStill(reading.so_far())) return;
+  Obey(RefusalOfAMarkedJournal(file.BeingWrittenElsewhere()), name);
   // The mark was let go after the pass's last write: whatever it wrote is there now.
   reading.ReadTheRest();
-  const JournalHeader& header = reading.so_far().header;
-  if (reading.so_far().ended || header.process == 0) return;
-  if (header.machine != host::MachineName()) {
-    ending::CheckIo(host::kLockViolation, kUnit, name,
-                    "the pass that keeps this journal ran on " + console::Escaped(header.machine) +
-                        " (process " + std::to_string(header.process) +
-                        "), and may still be running there; undo it there");
-  }
-  // A process of that number started after the pass is another, which took its number.
-  if (header.process != host::ProcessNumber() &&
-      host::ProcessRunning(header.process, host::TimeOfUtcTimestamp(header.started))) {
-    ending::CheckIo(host::kLockViolation, kUnit, name, kStillRunning);
-  }
+  const PassLookups ask{
+      .machine_name = [] { return host::MachineName(); },
+      .process_number = [] { return std::uint64_t{host::ProcessNumber()}; },
+      .running =
+          [](std::uint64_t process, const std::string& started) {
+            return host::ProcessRunning(process, host::TimeOfUtcTimestamp(started));
+          },
+  };
+  Obey(RefusalOfARunningPass(reading.so_far(), ask), name);
 }
 
 // The journal `name` read, once it is known to be one this account may trust and no pass is
@@ -211,24 +175,12 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
   }
   // Decided on the open journal, before a byte of it is read.
   const host::FileFacts facts = file.Facts();
-  bool own = true;
-  if (host::kFilesHaveOwners) {
-    // A journal tells the undo where to write: only its writer's word is taken, as a careful
-    // tool takes only its owner's key file. Another account that could have changed it could
-    // aim the undo at any file.
-    if ((facts.mode & 022U) != 0) {
-      Refuse(host::kAccessDenied, name,
-             "other accounts may write it (mode " + Octal(facts.mode) + ")");
-    }
-    own = facts.owner == host::CurrentAccount();
-    // Another account's pipe gives its header when its writer pleases, or never: waiting
-    // for it would hold the undo before anything could be decided. A pass writes a file.
-    if (!own && !facts.regular) {
-      Refuse(host::kAccessDenied, name,
-             "it belongs to " + console::Escaped(host::AccountName(facts.owner)) +
-                 ", and is not a file: no pass wrote it");
-    }
-  }
+  Obey(RefusalOfItsMode(facts, host::kFilesHaveOwners), name);
+  const std::optional<unsigned> account =
+      host::kFilesHaveOwners ? std::optional<unsigned>(host::CurrentAccount()) : std::nullopt;
+  const AccountNamer name_of = [](unsigned owner) { return host::AccountName(owner); };
+  Obey(RefusalOfItsKind(facts, account, name_of), name);
+  const bool own = IsOwnJournal(facts, account);
   if (own) CheckItsSize(file, name);
   JournalReading reading(file, name);
   reading.ReadTheHeader();
@@ -237,17 +189,9 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
   const std::string& user_file = reading.so_far().header.user_file;
   const host::FileFacts checked = CheckItNamesAUserFile(name, user_file);
   const host::FileFacts opened = OpenTheUserFile(name, user_file, checked, users, access);
-  if (!own) {
-    // Another account's journal is the word of the board's account, the owner of the user
-    // file it names, or of nobody's: the superuser may take back a pass the board's account
-    // ran. Its entries are read only then.
-    if (opened.owner != facts.owner) {
-      Refuse(host::kAccessDenied, name,
-             "it belongs to " + console::Escaped(host::AccountName(facts.owner)) +
-                 ", neither this account nor the owner of the user file it names");
-    }
-    CheckItsSize(file, name);
-  }
+  // Another account's entries are read only once the open user file says whose word it is.
+  Obey(RefusalOfItsWriter(facts, account, opened, name_of), name);
+  if (!own) CheckItsSize(file, name);
   reading.ReadTheRest();
   CheckItsPassEnded(file, reading, name);
   ReadJournal journal = reading.Finish();
