@@ -48,6 +48,16 @@ std::string ItBelongsTo(unsigned owner, const AccountNamer& name_of) {
 
 }  // namespace
 
+std::optional<Refusal> RefusalOfTheJournalsOpen(host::IoResult opened) {
+  // Its maker could aim the undo at a journal of this account's that it may not even read, of
+  // another board.
+  if (opened == host::kAccessDenied && opened.OwnWords() == host::kOthersLinkOnTheWay) {
+    return NothingPutBack(host::kAccessDenied,
+                          std::string(host::kOthersLinkOnTheWay) + "; name the journal itself");
+  }
+  return std::nullopt;
+}
+
 bool IsOwnJournal(const host::FileFacts& journal, std::optional<unsigned> account) {
   return !account || journal.owner == *account;
 }

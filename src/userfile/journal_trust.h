@@ -31,6 +31,11 @@ struct Refusal {
 /// The name an account goes by (host::AccountName), asked only for the words of a refusal.
 using AccountNamer = std::function<std::string(unsigned account)>;
 
+/// The open of the journal through no other account's symbolic link, `opened` its result:
+/// refused (host::kAccessDenied) where such a link stood on its way. Any other failure of the
+/// open is not a matter of trust, and is the caller's to report.
+std::optional<Refusal> RefusalOfTheJournalsOpen(host::IoResult opened);
+
 /// Whether the open journal `journal` is the word of `account`, the account that runs the
 /// undo. `account` is nothing where the system gives files no owners: then every journal is.
 bool IsOwnJournal(const host::FileFacts& journal, std::optional<unsigned> account);

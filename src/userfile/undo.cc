@@ -162,13 +162,9 @@ void CheckItsPassEnded(host::HostFile& file, JournalReading& reading, const std:
 ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
                                host::FileAccess access) {
   host::HostFile file;
-  // Through no other account's link: its maker could aim the undo at a journal of this
-  // account's that it may not even read, of another board.
+  // Through no other account's link.
   const host::IoResult open = file.OpenThroughOwnLinks(name, host::FileAccess::kRead);
-  if (open == host::kAccessDenied && open.OwnWords() == host::kOthersLinkOnTheWay) {
-    Refuse(host::kAccessDenied, name,
-           std::string(host::kOthersLinkOnTheWay) + "; name the journal itself");
-  }
+  Obey(RefusalOfTheJournalsOpen(open), name);
   ending::CheckIo(open, kUnit, name);
   if (file.IsDevice()) {
     ending::CheckIo({host::kAccessDenied, "a device or a socket, not a journal"}, kUnit, name);
