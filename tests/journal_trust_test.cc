@@ -65,6 +65,31 @@ std::optional<Refusal> Told(const std::string& words, host::IoCode code = host::
   return Refusal{code, words};
 }
 
+// The journal is opened through no other account's link: one on its way refuses it, and only
+// that refusal is a matter of trust; any other failure is reported as the open's own.
+TEST(TrustRulesTest, AJournalNamedThroughAnotherAccountsLinkIsNotOpened) {
+  const struct Case {
+    const char* what;
+    host::IoResult opened;
+    std::string told;
+  } cases[] = {
+      {"opened", host::kOk, ""},
+      {"another's link on its way",
+       {host::kAccessDenied, host::kOthersLinkOnTheWay},
+       "a symbolic link of another account's stands on its way; name the journal itself: "
+       "nothing was put back"},
+      {"any link on its way", {host::kAccessDenied, host::kLinkOnTheWay}, ""},
+      {"refused by the system", host::kAccessDenied, ""},
+      {"another failure in that link's words",
+       {host::kPathNotFound, host::kOthersLinkOnTheWay},
+       ""},
+      {"not found", host::kFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RefusalOfTheJournalsOpen(c.opened), Told(c.told)) << c.what;
+  }
+}
+
 // The open journal, in the order the undo asks: its mode, then what it is. A journal of this
 // account's may be anything a name can be; another account's must be a file. The account's
 // name is looked up only for a refusal that gives it.
