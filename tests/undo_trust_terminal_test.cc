@@ -653,6 +653,48 @@ TEST(UndoTrustTest, TheUndoFollowsNoOtherAccountsLinkToItsJournal) {
   }
 }
 
+// The journal named as the system's own look-up reads its name, however it is spelled: the
+// undo that walks the name a part at a time reads the journal that name gives, and none where
+// it gives none. The journal's folder holds "sub", a folder, and "here", a link to the folder
+// itself written with a final separator.
+TEST(UndoTrustTest, TheUndoReadsTheJournalItsNameGivesAsTheSystemWould) {
+  Board board(NumberedUsers(6, 2));
+  const std::string folder = board.path();
+  const std::string journal = board.File("j.jnl");
+  ASSERT_EQ(RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/").status, 0);
+  ASSERT_EQ(mkdir(board.File("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink((folder + "/").c_str(), board.File("here").c_str()), 0);
+  const auto plain = RunHeadless({"--dry-run", "--undo", journal}, "/");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  struct Case {
+    const char* what;
+    std::string named;
+    int status;         // 0 where the name gives the journal: its preview is then shown
+    const char* words;  // the refusal's words otherwise
+  } cases[] = {
+      {"a doubled separator", folder + "//j.jnl", 0, ""},
+      {"separators doubled everywhere", "/" + folder + "//.//j.jnl", 0, ""},
+      {"a link whose target ends with a separator", folder + "/here/j.jnl", 0, ""},
+      // Not the journal by its absolute name: what follows "sub/" is looked for in "sub".
+      {"an absolute name after a folder's separator", folder + "/sub/" + journal, 3,
+       "No such file or directory"},
+      // A folder, refused as the system's own look-up gives it, not looked up for ever.
+      {"its folder, named with a final \".\"", folder + "/.", 5, "Is a directory"},
+      {"its folder through the link, named with a final \".\"", folder + "/here/.", 5,
+       "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const auto undo = RunHeadless({"--dry-run", "--undo", c.named}, "/", {}, -1, 20000);
+    EXPECT_EQ(undo.status, c.status) << c.what << ": " << undo.err;
+    if (c.status == 0) {
+      EXPECT_EQ(undo.out, plain.out) << c.what;
+    } else {
+      EXPECT_EQ(undo.err, "talquil: " + c.named + ": " + c.words + "\n") << c.what;
+    }
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << c.what;
+  }
+}
+
 // Exchanges the names `a` and `b` in one step, whatever each stands for; false where either
 // is missing or may not be moved.
 bool Exchange(const std::string& a, const std::string& b) {

@@ -161,6 +161,13 @@ bool ReadLink(int folder, const std::string& part, uid_t& owner, std::string& ta
   return true;
 }
 
+// Takes from `rest` its first part and every separator after it, up to the next part: a
+// separator doubled there names the folder the part gave, never the root.
+void PassTheSeparators(std::string& rest, std::size_t slash) {
+  const std::size_t next = rest.find_first_not_of('/', slash);
+  rest.erase(0, next == std::string::npos ? rest.size() : next);
+}
+
 }  // namespace
 
 IoResult HostFile::OpenThroughOwnLinks(const std::string& name, FileAccess access) {
@@ -187,7 +194,7 @@ IoResult HostFile::OpenThroughOwnLinks(const std::string& name, FileAccess acces
     const std::string part = rest.substr(0, slash);
     if (last && part.empty()) return IoResult::Refused(EISDIR);
     if (part.empty() || part == ".") {
-      rest.erase(0, slash + 1);
+      PassTheSeparators(rest, slash);
       continue;
     }
     const int fd = openat(at, part.c_str(), last ? flags : kFolderOnTheWay);
@@ -198,7 +205,7 @@ IoResult HostFile::OpenThroughOwnLinks(const std::string& name, FileAccess acces
     if (fd >= 0) {
       folder.Adopt(fd);
       at = fd;
-      rest.erase(0, slash + 1);
+      PassTheSeparators(rest, slash);
       continue;
     }
     const int error = errno;
