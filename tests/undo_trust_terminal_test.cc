@@ -669,8 +669,9 @@ TEST(UndoTrustTest, TheUndoReadsTheJournalItsNameGivesAsTheSystemWould) {
   struct Case {
     const char* what;
     std::string named;
-    int status;         // 0 where the name gives the journal: its preview is then shown
-    const char* words;  // the refusal's words otherwise
+    int status;             // 0 where the name gives the journal: its preview is then shown
+    const char* words;      // the refusal's words otherwise
+    bool on_input = false;  // the journal's bytes given on standard input, a pipe
   } cases[] = {
       {"a doubled separator", folder + "//j.jnl", 0, ""},
       {"separators doubled everywhere", "/" + folder + "//.//j.jnl", 0, ""},
@@ -682,9 +683,17 @@ TEST(UndoTrustTest, TheUndoReadsTheJournalItsNameGivesAsTheSystemWould) {
       {"its folder, named with a final \".\"", folder + "/.", 5, "Is a directory"},
       {"its folder through the link, named with a final \".\"", folder + "/here/.", 5,
        "Is a directory"},
+      // The system's links to what the undo holds open lead to the pipe itself: their
+      // targets ("pipe:[...]") are no names.
+      {"the standard input", "/dev/stdin", 0, "", true},
+      {"its descriptor", "/proc/self/fd/0", 0, "", true},
+      {"its descriptor, named the long way round", "/proc/self/../self/fd//0", 0, "", true},
   };
+  const auto bytes = ReadBytes(journal);
   for (const Case& c : cases) {
-    const auto undo = RunHeadless({"--dry-run", "--undo", c.named}, "/", {}, -1, 20000);
+    const auto undo =
+        RunHeadless({"--dry-run", "--undo", c.named}, "/",
+                    c.on_input ? std::string(bytes.begin(), bytes.end()) : "", -1, 20000);
     EXPECT_EQ(undo.status, c.status) << c.what << ": " << undo.err;
     if (c.status == 0) {
       EXPECT_EQ(undo.out, plain.out) << c.what;

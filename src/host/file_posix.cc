@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -137,17 +141,24 @@ constexpr int kMostLinks = 40;
 
 // The owner of the link `part` in `folder` and what it stands for, read from the link itself
 // where the system allows it, so that a link swapped meanwhile cannot give another's target.
-// False, with errno, where `part` is no link.
-bool ReadLink(int folder, const std::string& part, uid_t& owner, std::string& target) {
+// `jumps` where it is one of the system's links to what a process holds open (/proc/self/fd/0,
+// /dev/stdin through it): its target is no name to look up but that file itself, which may
+// be a pipe or a file since removed or renamed. False, with errno, where `part` is no link.
+bool ReadLink(int folder, const std::string& part, uid_t& owner, std::string& target, bool& jumps) {
   struct stat st {};
   std::string bytes(PATH_MAX, '\0');
   ssize_t n = -1;
+  jumps = false;
 #if defined(O_PATH)
   const int link = openat(folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (link < 0) return false;
   if (fstat(link, &st) == 0 && S_ISLNK(st.st_mode))
     n = readlinkat(link, "", bytes.data(), bytes.size());
   const int error = errno;
+#if defined(__linux__)
+  struct statfs fs {};
+  jumps = fstatfs(link, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#endif
   close(link);
   errno = error;
 #else
@@ -211,12 +222,26 @@ IoResult HostFile::OpenThroughOwnLinks(const std::string& name, FileAccess acces
     const int error = errno;
     uid_t owner = 0;
     std::string target;
-    if (!ReadLink(at, part, owner, target)) {
+    bool jumps = false;
+    if (!ReadLink(at, part, owner, target, jumps)) {
       return last && error == ELOOP ? IoResult::Refused(ELOOP)
                                     : RefusalOfPart(at, part, error, last);
     }
     if (owner != me && owner != 0) return {kAccessDenied, kOthersLinkOnTheWay};
     if (++links > kMostLinks) return IoResult::Refused(ELOOP);
+    if (jumps) {
+      // The system alone can follow it; it leads straight to its file, through no other link.
+      const int through = openat(at, part.c_str(), (last ? flags : kFolderOnTheWay) & ~O_NOFOLLOW);
+      if (through < 0) return RefusalOfOpen(errno, name);
+      if (last) {
+        Adopt(through);
+        return kOk;
+      }
+      folder.Adopt(through);
+      at = through;
+      PassTheSeparators(rest, slash);
+      continue;
+    }
     if (!last) target.append(rest, slash);
     rest = std::move(target);
   }
