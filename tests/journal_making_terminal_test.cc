@@ -208,3 +208,56 @@ TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
 }
 
 }  // namespace
+
+// An undo started while the pass holds its journal's header back never takes that journal
+// for a damaged one, which its sysop would delete while the pass goes on to rewrite records
+// into it. Where the journal is unnamed until its header is in, the undo finds no journal of
+// that name; where it had to be made under its name at once (no unnamed files), the undo, and
+// its preview, are refused as for any pass still running. Either way the pass then goes
+// through, and its journal is undone.
+TEST(JournalMakingTest, AnUndoWhileTheHeaderIsHeldBackFindsNoDamagedJournal) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace holds the header's write back";
+  const struct {
+    const char* what;
+    bool unnamed;
+    const char* undo;  // the undo's option beside --undo
+  } cases[] = {
+      {"unnamed", true, "--undo"},
+      {"named at once", false, "--undo"},
+      {"named at once, previewed", false, "--dry-run"},
+  };
+  for (const auto& c : cases) {
+    Board board(NumberedUsers(6, 2));
+    const std::string journal = board.File("j.jnl");
+    const std::string log = board.File("calls");
+    const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+    std::vector<std::string> strace_args = {"-o", log, "-e", "trace=openat,write"};
+    if (!c.unnamed) {
+      strace_args.insert(strace_args.end(), {"-P", board.path() + "/", "-P", journal, "-e",
+                                             "inject=openat:error=EOPNOTSUPP:when=1"});
+    }
+    strace_args.insert(strace_args.end(), {"-e", "inject=write:delay_enter=3000000:when=1"});
+    RunResult held_pass;
+    std::thread run([&] { held_pass = UnderStrace(pass, "/", strace_args); });
+    const bool held = LogReaches(log, "talquil journal 1");
+    std::vector<std::string> undo = {"--undo", journal};
+    if (std::string(c.undo) != "--undo") undo.insert(undo.begin(), c.undo);
+    const RunResult meanwhile = held ? RunHeadless(undo, "/") : RunResult{};
+    run.join();
+    ASSERT_TRUE(held) << c.what << ": the header's write was never held back";
+    if (c.unnamed) {
+      EXPECT_EQ(meanwhile.status, 2) << c.what << ": " << meanwhile.err;
+      EXPECT_EQ(meanwhile.err, "talquil: " + journal + ": No such file or directory\n") << c.what;
+    } else {
+      EXPECT_EQ(meanwhile.status, 33) << c.what << ": " << meanwhile.err;
+      EXPECT_EQ(meanwhile.err,
+                "talquil: " + journal + ": the pass that keeps this journal is still running\n")
+          << c.what;
+    }
+    EXPECT_EQ(held_pass.status, 0) << c.what << ": " << held_pass.err;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << c.what;
+    const RunResult undone = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(undone.status, 0) << c.what << ": " << undone.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+  }
+}

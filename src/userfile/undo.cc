@@ -180,8 +180,14 @@ ReadJournal ReadTrustedJournal(const std::string& name, host::HostFile& users,
   if (own) CheckItsSize(file, name);
   JournalReading reading(file, name);
   reading.ReadTheHeader();
-  // A header damaged or cut short is refused as any damage is (Finish refuses it).
-  if (reading.so_far().damaged_line != 0 || !reading.HeaderWhole()) (void)reading.Finish();
+  // A header damaged or cut short is refused as any damage is (Finish refuses it), unless a
+  // pass still holds its mark: where the journal had to be made under its name at once, its
+  // pass may not have written its header yet, and a sysop told it is damaged would delete the
+  // journal of a pass that goes on to rewrite records.
+  if (reading.so_far().damaged_line != 0 || !reading.HeaderWhole()) {
+    Obey(RefusalOfAMarkedJournal(file.BeingWrittenElsewhere()), name);
+    (void)reading.Finish();
+  }
   const std::string& user_file = reading.so_far().header.user_file;
   const host::FileFacts checked = CheckItNamesAUserFile(name, user_file);
   const host::FileFacts opened = OpenTheUserFile(name, user_file, checked, users, access);
