@@ -261,3 +261,30 @@ TEST(JournalMakingTest, AnUndoWhileTheHeaderIsHeldBackFindsNoDamagedJournal) {
     EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
   }
 }
+
+// A name the system will not look up is refused as the named create always refused it, its
+// words those of the refusal alone, before any journal's header is written: a last part too
+// long for any file's name, a path through the user file, a folder that is a loop of links.
+TEST(JournalMakingTest, ANameThatCannotBeLookedUpIsRefusedAsItAlwaysWas) {
+  Board board(NumberedUsers(6, 2));
+  ASSERT_EQ(symlink("loop", board.File("loop").c_str()), 0);
+  const struct {
+    const char* what;
+    std::string name;
+    int status;
+    const char* words;
+  } cases[] = {
+      {"too long", board.File(std::string(300, 'j')), 3, "File name too long"},
+      {"through a file", board.UserFilePath() + "/j.jnl", 3, "Not a directory"},
+      {"a loop of links", board.File("loop/j.jnl"), 3, "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result = RunHeadless({"--journal", c.name, board.DataPath(), "Z", "500"}, "/");
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+    EXPECT_EQ(result.err, "talquil: " + c.name + ": " + c.words + "\n") << c.what;
+    EXPECT_EQ(testing_support::ListDir(board.path()),
+              (std::vector<std::string>{"loop", "user.lst"}))
+        << c.what;
+    EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
+  }
+}

@@ -332,11 +332,12 @@ IoResult HostFile::NameInto(const std::string& to) {
 
 IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named) {
   named = true;
-  // A name there already, or one that names a folder, is met by the named create, which
-  // refuses it as it always has: the same code and the same words.
+  // A name there already, one that names a folder, or one the system will not look up (too
+  // long, through a file, a loop of links) is met by the named create, which refuses it as it
+  // always has: the same code and the same words, and no header written first for nothing.
   struct stat st {};
   if (name.empty() || name.ends_with('/') || name.find('\0') != std::string::npos ||
-      lstat(name.c_str(), &st) == 0) {
+      lstat(name.c_str(), &st) == 0 || errno != ENOENT) {
     return CreateNewWrittenThrough(name, mode);
   }
 #ifdef O_TMPFILE
