@@ -346,6 +346,29 @@ TEST(LightTerminalTest, WhatIsTypedOnceASilentTerminalIsGivenUpOnIsTheShells) {
   EXPECT_TRUE(s.ModesAsAtStart());
 }
 
+// A terminal that answered the background before two seconds had passed is no silent one:
+// the device attributes that end its answers are still owed, and a pass that gets them late
+// reads them, leaving for the shell only what the sysop typed after them.
+TEST(LightTerminalTest, ATerminalThatBeganToAnswerStillOwesTheRestOfItsAnswers) {
+  std::vector<testing_support::FixtureUser> users;
+  // Four seconds of pass; the background is answered at once, the attributes three seconds in.
+  for (int i = 1; i <= 400; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
+  testing_support::Board board(users);
+  StartOptions options = Answering("", true);
+  options.shell_holds_terminal = true;
+  PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
+  ASSERT_TRUE(s.WaitForText(testing_support::kBanner)) << s.Dump();
+  s.Send("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+  s.ReadFor(3000);
+  s.Send("\x1b[?62;22c");
+  ASSERT_TRUE(s.WaitForText("User 350", 20000)) << s.Dump();
+  s.Send("ls");
+  EXPECT_EQ(s.WaitExit().status, 0);
+  EXPECT_EQ(s.LeftForTheShell(), "ls");
+  EXPECT_EQ(s.Cell(10, 1).background, 0);
+  EXPECT_TRUE(s.ModesAsAtStart());
+}
+
 // Where the environment says what the background is, nothing is asked: COLORFGBG's dark text
 // on a light background draws on black; its light text on a dark one, and the Linux console,
 // draw the screen a dark terminal gets. The terminal would answer white if asked.

@@ -31,9 +31,10 @@ constexpr int kDrainSliceMs = 100;
 // slow link. Only a run that ends sooner waits for the answers, so that none is left for the
 // shell to read; a terminal that answers later still has its answers read, wherever they come.
 constexpr int kAnswerWaitMs = 500;
-// How long the answers are owed at most. A terminal that has not answered by then answers
-// nothing (a bare pseudo-terminal, some serial terminals): a pass stops reading what is typed
-// meanwhile, which is the shell's once it ends, and an Escape acts at once again.
+// How long the answers are owed to a terminal that says nothing. One that has not begun to
+// answer by then answers nothing (a bare pseudo-terminal, some serial terminals): a pass stops
+// reading what is typed meanwhile, which is the shell's once it ends, and an Escape acts at once
+// again.
 constexpr int kAnswersOwedMs = 2000;
 
 }  // namespace
@@ -74,7 +75,11 @@ void Tty::Drain(const std::function<bool()>& stop) {
 }
 
 bool Tty::AwaitingAnswers() {
-  if (keys_.AwaitingAnswers() && host::Clock::now() >= answers_given_up_) keys_.GiveUpAnswers();
+  // Only a terminal that has said nothing by then answers nothing: one that began to answer
+  // sends the rest in order.
+  if (keys_.AwaitingAnswers() && !began_to_answer_ && host::Clock::now() >= answers_given_up_) {
+    keys_.GiveUpAnswers();
+  }
   return keys_.AwaitingAnswers();
 }
 
@@ -113,6 +118,7 @@ void Tty::AskBackground() {
   const host::Clock::time_point asked = host::Clock::now();
   answers_due_ = asked + std::chrono::milliseconds(kAnswerWaitMs);
   answers_given_up_ = asked + std::chrono::milliseconds(kAnswersOwedMs);
+  began_to_answer_ = false;
   keys_.AwaitAnswers();
 }
 
@@ -122,6 +128,7 @@ void Tty::DrawOnBlack() {
 }
 
 bool Tty::Heard(const TerminalAnswer& answer) {
+  began_to_answer_ = true;
   // Only a light background changes the screen; a dark one, or a colour not understood, is
   // drawn as the terminal has it.
   if (answer.kind != TerminalAnswer::Kind::kBackground || on_black_) return false;

@@ -74,7 +74,8 @@ class Tty {
   /// for its answers: they are read among the keys whenever they come, and one that says the
   /// background is light draws the screen on the PC's black from then on.
   void AskBackground();
-  /// True while the answers to the question are owed: until they came, or for a while at most.
+  /// True while the answers to the question are owed: until they came, or, from a terminal
+  /// that has said nothing of them, for a while at most.
   bool AwaitingAnswers();
   /// Until `deadline`, while the answers are owed, hears what the terminal sends as held
   /// output goes out: answers are acted on, keys kept for ReadKey, in order. Once the answers
@@ -117,6 +118,8 @@ class Tty {
   // When the answers are owed no longer: a terminal that has not answered by then answers
   // nothing.
   host::Clock::time_point answers_given_up_;
+  // An answer to the question came: the rest is owed until it comes.
+  bool began_to_answer_ = false;
   bool input_gone_ = false;
 };
 
