@@ -183,6 +183,7 @@ TEST(JournalEdgesTest, APassKeepsItsJournalExactlyWhenItHasSomethingToTell) {
 // and the undo takes the pass back.
 TEST(JournalEdgesTest, ARecordLineRefusedWholeLeavesAJournalTheUndoReads) {
   if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace makes the write fail";
+  if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
   Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
   // The pass's first writes, all the journal's: the header, record 0's line, then record 2's

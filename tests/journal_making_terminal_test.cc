@@ -62,12 +62,14 @@ TEST(JournalMakingTest, APassKilledBeforeItsHeaderIsInLeavesNoJournal) {
   const struct {
     const char* what;
     std::string kill;
+    bool counts_the_writes;  // the kill is aimed at the header by the pass's writes
   } cases[] = {
       // The header is the pass's first write: the kill comes as it starts.
-      {"at the header's write", "inject=write:signal=SIGKILL:when=1"},
-      {"at the naming, the header written", "inject=linkat:signal=SIGKILL"},
+      {"at the header's write", "inject=write:signal=SIGKILL:when=1", true},
+      {"at the naming, the header written", "inject=linkat:signal=SIGKILL", false},
   };
   for (const auto& c : cases) {
+    if (c.counts_the_writes && !testing_support::kOnlyTheJournalIsWritten) continue;
     Board board(NumberedUsers(6, 2));
     const testing_support::TempDir journals;
     const std::string journal = journals.File("j.jnl");
@@ -92,6 +94,7 @@ TEST(JournalMakingTest, APassKilledBeforeItsHeaderIsInLeavesNoJournal) {
 // failure, and the file put at the name is still left as it was.
 TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
   if (!HaveStrace()) GTEST_SKIP() << "strace holds the header's write back";
+  if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
   const std::string kept = "not a journal\nbut the sysop's\n";
   const struct {
     const char* what;
@@ -217,6 +220,7 @@ TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
 // through, and its journal is undone.
 TEST(JournalMakingTest, AnUndoWhileTheHeaderIsHeldBackFindsNoDamagedJournal) {
   if (!HaveStrace()) GTEST_SKIP() << "strace holds the header's write back";
+  if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
   const struct {
     const char* what;
     bool unnamed;

@@ -379,6 +379,7 @@ TEST(JournalTrustTest, AJournalCutByAFullDiskThatEmptiesAgainIsUndone) {
 TEST(JournalTrustTest, AJournalWhoseCutLineCannotBeEndedIsLeftWithoutItsLastLine) {
   if (geteuid() != 0) GTEST_SKIP() << "only the superuser mounts a small disk";
   if (!testing_support::HaveStrace()) GTEST_SKIP() << "strace refuses the line end";
+  if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
   std::vector<FixtureUser> users;
   for (int i = 0; i < 400; ++i) users.push_back({"user " + std::to_string(i), 7, {{kZ, 1}}});
   Board board(users);
@@ -436,6 +437,7 @@ TEST(JournalTrustTest, AKillAfterACutLineLeavesAJournalThatIsUndone) {
   if (geteuid() != 0 || !testing_support::HaveStrace()) {
     GTEST_SKIP() << "the superuser mounts a small disk, and strace kills the pass";
   }
+  if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
   // Far more lines than the page left for the journal holds.
   Board board(testing_support::NumberedUsers(400, 1));
   SmallDisk disk(board.File("disk"));
@@ -489,7 +491,7 @@ TEST(JournalTrustTest, APassThatTouchedNothingLeavesNoJournal) {
   const auto missing = RunHeadless({"--journal", journal, board.File("none/"), "Z", "500"}, "/");
   EXPECT_EQ(missing.status, 3);
   EXPECT_NE(access(journal.c_str(), F_OK), 0) << "no journal of a pass that found no user file";
-  if (testing_support::HaveStrace()) {
+  if (testing_support::HaveStrace() && testing_support::kOnlyTheJournalIsWritten) {
     // The header is the pass's first write.
     const auto no_room = testing_support::UnderStrace(
         {"--journal", journal, board.DataPath(), "Z", "500"}, "/",
@@ -523,6 +525,7 @@ TEST(JournalTrustTest, AJournalThatCannotKeepItsPromiseIsAFailure) {
     int status;
     std::string told;
     bool rewritten;
+    bool counts_the_writes = false;  // the fault is aimed at the journal by the pass's writes
   } cases[] = {
       {"the folder's sync fails",
        {"-o", "/dev/null", "-P", journals.path(), "-e", "trace=fsync", "-e",
@@ -538,9 +541,11 @@ TEST(JournalTrustTest, AJournalThatCannotKeepItsPromiseIsAFailure) {
        101,
        ": the journal's last line could not be written: No space left on device; the records "
        "stay rewritten, and --undo takes them back as a killed pass's",
+       true,
        true},
   };
   for (const auto& c : cases) {
+    if (c.counts_the_writes && !testing_support::kOnlyTheJournalIsWritten) continue;
     WriteBytes(board.UserFilePath(), board.Original());
     unlink(journal.c_str());
     const auto pass = testing_support::UnderStrace(

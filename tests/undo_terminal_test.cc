@@ -298,7 +298,7 @@ TEST(UndoTest, ABalanceACrashWroteHalfOfIsTakenBack) {
 // A journal that cannot be written stops the pass before the record whose line failed, and
 // the told line names the journal.
 TEST(UndoTest, AJournalThatCannotBeWrittenStopsThePass) {
-  if (access("/usr/bin/strace", X_OK) == 0) {
+  if (access("/usr/bin/strace", X_OK) == 0 && testing_support::kOnlyTheJournalIsWritten) {
     // A write of the journal refused at its third line, the second record's (a full disk):
     // the pass's third write, as the journal is all it writes until it ends.
     Board board(FlaggedBoard(30));

@@ -53,6 +53,17 @@ inline std::vector<int> JournalWrites(const std::vector<std::string>& calls,
   return places;
 }
 
+/// Whether every write of a headless pass until it ends is its journal's, so that an inject
+/// may count the pass's writes to aim at the journal's. Not in a sanitized program: its checks
+/// of memory (of a vtable's pointer, say) write to a pipe of its own, anywhere among them.
+#ifdef TALQUIL_SANITIZED
+inline constexpr bool kOnlyTheJournalIsWritten = false;
+#else
+inline constexpr bool kOnlyTheJournalIsWritten = true;
+#endif
+inline constexpr char kOthersWrite[] =
+    "a sanitized program's own writes come among the journal's, which the fault counts";
+
 /// The lines of strace's log `log`.
 inline std::vector<std::string> LogLines(const std::string& log) {
   const auto bytes = ReadBytes(log);
