@@ -408,5 +408,34 @@ TEST(KeyReaderTest, OnceTheAnswersAreInAnEscapeActsAtOnceAgain) {
   EXPECT_EQ(ascii.dropped, 1);
 }
 
+// A background answer that comes once the answers are given up, split by a slow link past its
+// "11;", is still the terminal's: no chord typed spells that far, so its rest is waited for as
+// a begun sequence's is, and none of it is typed into the answer in hand. A bare Alt-] chord
+// still gives the keys after it at once.
+TEST(KeyReaderTest, ALateBackgroundAnswerSplitByASlowLinkIsNeverTyped) {
+  const std::vector<Key> typed = {'C', ':'};
+  struct Case {
+    const char* what;
+    std::vector<Piece> pieces;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"split in its colour",
+       {{0, "C"}, {100, "\x1b]11;rgb:ffff/ff"}, {400, "ff/ffff\x1b\\"}, {600, ":"}},
+       {"background rgb:ffff/ffff/ffff"}},
+      {"split right after 11;",
+       {{0, "C"}, {100, "\x1b]11;"}, {400, "rgb:0000/0000/0000\x07"}, {600, ":"}},
+       {"background rgb:0000/0000/0000"}},
+      {"split before its terminator, the attributes after",
+       {{0, "C"}, {100, "\x1b]11;rgb:ffff/ffff/ffff"}, {400, "\x1b\\\x1b[?62;22c"}, {600, ":"}},
+       {"background rgb:ffff/ffff/ffff", "attributes"}},
+  };
+  for (const Case& c : cases) {
+    const Heard heard = ReadTimed(c.pieces, false);
+    EXPECT_EQ(heard.keys, typed) << c.what;
+    EXPECT_EQ(heard.answers, c.answers) << c.what;
+  }
+  EXPECT_EQ(ReadTimed({{0, "\x1b]"}, {150, "C"}, {300, ":"}}, false).keys, typed) << "Alt-]";
+}
+
 }  // namespace
 }  // namespace console

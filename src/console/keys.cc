@@ -61,7 +61,9 @@ int KeyDecoder::WaitMs() const {
       return kCharacterWaitMs;
     case State::kString:
     case State::kStringEscape:
-      return kStringWaitMs;
+      // Past "ESC ] 11;" it is the background's answer, come late: no chord typed spells that
+      // far, and a slow link may split the rest off.
+      return string_osc_ && string_.starts_with("11;") ? kSequenceRestWaitMs : kStringWaitMs;
     default:
       return kSequenceRestWaitMs;
   }

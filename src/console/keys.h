@@ -51,7 +51,8 @@ class KeyDecoder {
   static constexpr int kCharacterWaitMs = 50;
   /// How long a string control waits for its next byte when no answer is owed: a terminal
   /// sends one whole, and an Alt chord (Alt-X sends ESC X) is followed by typing, which must
-  /// not be swallowed.
+  /// not be swallowed. One that reads "ESC ] 11;" so far is the background's answer come late,
+  /// which no chord spells: it waits kSequenceRestWaitMs.
   static constexpr int kStringWaitMs = 50;
   /// The most of a string control that is kept; the rest of a longer one is dropped unread.
   static constexpr std::size_t kStringLimit = 4096;
