@@ -292,3 +292,41 @@ TEST(JournalMakingTest, ANameThatCannotBeLookedUpIsRefusedAsItAlwaysWas) {
     EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
   }
 }
+
+// A journal whose folder cannot be synced is refused before it is named: its pass never
+// removes by that name a file that another account put there meanwhile (in a folder that
+// others may write), nor leaves a journal. The folder's open for its sync is held back and
+// then refused; while it is held, the sysop's file takes the journal's name.
+TEST(JournalMakingTest, AFolderThatCannotBeSyncedRemovesNoFileOfTheJournalsName) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace holds back and refuses the folder's open";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  const std::string kept = "not a journal\nbut the sysop's\n";
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  RunResult refused;
+  // The folder's first open makes the unnamed journal; its second is the one for its sync.
+  std::thread run([&] {
+    refused = UnderStrace(pass, "/",
+                          {"-o", log, "-P", board.path() + "/", "-e", "trace=openat", "-e",
+                           "inject=openat:delay_enter=3000000:error=EACCES:when=2"});
+  });
+  const bool held = LogReaches(log, "O_DIRECTORY");
+  if (held) {
+    // Whatever the pass named is moved aside, as another account may in such a folder.
+    (void)rename(journal.c_str(), board.File("moved").c_str());
+    WriteBytes(journal, kept);
+  }
+  run.join();
+  ASSERT_TRUE(held) << "the folder's open was never held back";
+  EXPECT_EQ(refused.status, 5) << refused.err;
+  // After strace's own word on the folder's name.
+  EXPECT_TRUE(refused.err.ends_with(
+      "\ntalquil: " + journal +
+      ": the journal's folder could not be synced, so its name might not outlast a power cut: "
+      "Permission denied; no record was touched\n"))
+      << refused.err;
+  EXPECT_EQ(TextOf(ReadBytes(journal)), kept);
+  EXPECT_FALSE(Exists(board.File("moved")));
+  EXPECT_EQ(board.UserFile(), board.Original());
+}

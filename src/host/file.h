@@ -212,4 +212,21 @@ void RemoveFile(const std::string& name);
 /// where the file system has no such sync (its names last without one), or the refusal.
 [[nodiscard]] IoResult SyncFolder(const std::string& folder);
 
+/// A folder held open from before a change of names in it to that change's sync: one that
+/// cannot be opened for its sync is refused before any name in it is given.
+class FolderSync {
+ public:
+  FolderSync() = default;
+  FolderSync(const FolderSync&) = delete;
+  FolderSync& operator=(const FolderSync&) = delete;
+  ~FolderSync();
+  /// Opens `folder` ("" for the current one) for its sync.
+  [[nodiscard]] IoResult Open(const std::string& folder);
+  /// The sync of SyncFolder, of the folder Open opened.
+  [[nodiscard]] IoResult Sync();
+
+ private:
+  int handle_ = -1;
+};
+
 }  // namespace host

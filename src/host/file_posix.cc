@@ -647,17 +647,30 @@ void RemoveFile(const std::string& name) {
 }
 
 IoResult SyncFolder(const std::string& folder) {
-  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return RefusalOfErrno();
-  IoResult result = kOk;
+  FolderSync held;
+  if (const IoResult code = held.Open(folder); code != kOk) return code;
+  return held.Sync();
+}
+
+FolderSync::~FolderSync() {
+  if (handle_ >= 0) close(handle_);
+}
+
+IoResult FolderSync::Open(const std::string& folder) {
+  if (handle_ >= 0) close(handle_);
+  handle_ = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle_ < 0) return RefusalOfErrno();
+  return kOk;
+}
+
+IoResult FolderSync::Sync() {
   int synced = 0;
-  while ((synced = fsync(fd)) != 0 && errno == EINTR) {
+  while ((synced = fsync(handle_)) != 0 && errno == EINTR) {
   }
   if (synced != 0 && errno != EINVAL && errno != EOPNOTSUPP && errno != ENOSYS) {
-    result = RefusalOfErrno();
+    return RefusalOfErrno();
   }
-  close(fd);
-  return result;
+  return kOk;
 }
 
 }  // namespace host

@@ -425,4 +425,15 @@ IoResult SyncFolder(const std::string&) {
   return kOk;
 }
 
+// A folder's names last without a sync here.
+FolderSync::~FolderSync() = default;
+
+IoResult FolderSync::Open(const std::string&) {
+  return kOk;
+}
+
+IoResult FolderSync::Sync() {
+  return kOk;
+}
+
 }  // namespace host

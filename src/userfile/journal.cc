@@ -22,6 +22,9 @@ namespace {
 constexpr std::string_view kFirstLine = "talquil journal 1";
 constexpr std::string_view kProcessKey = "process";
 constexpr char kHexDigits[] = "0123456789abcdef";
+// The pass's failure where its journal's name might be lost to a power cut.
+constexpr char kNotSynced[] =
+    "the journal's folder could not be synced, so its name might not outlast a power cut";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -364,9 +367,19 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
     if (named) host::RemoveFile(name);
     return code;
   }
+  // Opened before the naming: a folder that cannot be synced is refused while the journal has
+  // no name yet. Once named, it could only be removed by its name, which another account may
+  // have given a file of its own meanwhile, where others may write the folder.
+  host::FolderSync folder;
+  const host::IoResult opened = folder.Open(host::FolderOf(name));
   // Named only now, never in place of a file of its name that came meanwhile: that one is
   // refused as one there from the start is, and left as it is.
   if (!named) {
+    if (!opened.ok()) {
+      failure_ = kNotSynced;
+      (void)file_.Close();
+      return opened;
+    }
     if (const host::IoResult code = file_.GiveNewName(name); !code.ok()) {
       if (code != host::kFileExists) failure_ = "the journal could not be given its name";
       (void)file_.Close();
@@ -375,9 +388,8 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   }
   // The journal's name lasts through a power cut before the first record is rewritten; a
   // journal whose name might not is no word to rewrite a record on.
-  if (const host::IoResult code = host::SyncFolder(host::FolderOf(name)); !code.ok()) {
-    failure_ =
-        "the journal's folder could not be synced, so its name might not outlast a power cut";
+  if (const host::IoResult code = opened.ok() ? folder.Sync() : opened; !code.ok()) {
+    failure_ = kNotSynced;
     (void)file_.Close();
     host::RemoveFile(name);
     return code;
