@@ -293,7 +293,9 @@ std::vector<std::string> ChangesOf(const std::string& log) {
 // The old settings that an in-place rewrite stopped part-way puts back reach the disk before
 // the program ends, and so does the cut to their old length: else a power cut soon after could
 // leave the new settings' first 50 bytes there, though the operator was told the old ones were
-// kept. The limit of 50 bytes lies between the old settings' 13 and the new ones' 91.
+// kept. The limit of 50 bytes lies between the old settings' 13 and the new ones' 91; the file
+// system sets no room aside (strace refuses it as one without such room refuses it), so that
+// the write meets the limit part-way.
 TEST(ReplacementTest, TheOldSettingsAnInPlaceRewriteStoppedPartWayPutsBackAreSynced) {
   if (!testing_support::HaveStrace() || access("/usr/bin/prlimit", X_OK) != 0) {
     GTEST_SKIP() << "strace shows the calls, and prlimit sets the size limit";
@@ -313,7 +315,9 @@ TEST(ReplacementTest, TheOldSettingsAnInPlaceRewriteStoppedPartWayPutsBackAreSyn
                            "-P",
                            settings,
                            "-e",
-                           "trace=pwrite64,write,fsync,fdatasync,ftruncate",
+                           "trace=pwrite64,write,fsync,fdatasync,ftruncate,fallocate",
+                           "-e",
+                           "inject=fallocate:error=EOPNOTSUPP",
                            "/usr/bin/prlimit",
                            "--fsize=50"};
   const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
@@ -323,6 +327,43 @@ TEST(ReplacementTest, TheOldSettingsAnInPlaceRewriteStoppedPartWayPutsBackAreSyn
                                       "write 13 at 0: 13", "sync: 0", "cut to 13: 0", "sync: 0"}));
   EXPECT_EQ(Text(ReadBytes(settings)), old);
   EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), old);
+}
+
+// A size limit or a full disk refuses an in-place rewrite before a byte of the old settings is
+// written over, its room set aside first: else a write stopped part-way inside the first lines
+// (after "C:\\X\\\r\nA\r", at a 9-byte limit) whose put-back of the old bytes the disk
+// then refuses too (a full disk of a file system that writes every change to new blocks; strace
+// refuses it here) would leave the new data path over the old flag and points.
+TEST(ReplacementTest, AnInPlaceRewriteTheDiskHasNoRoomForLeavesTheOldSettingsWhole) {
+  if (!testing_support::HaveStrace() || access("/usr/bin/prlimit", X_OK) != 0) {
+    GTEST_SKIP() << "strace refuses the calls, and prlimit sets the size limit";
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> refusals;  // strace's, then the launcher after it
+    int status;
+  } cases[] = {
+      {"a 9-byte limit, the put-back refused",
+       {"-e", "inject=pwrite64:error=ENOSPC:when=3", "/usr/bin/prlimit", "--fsize=9"},
+       101},
+      {"a full disk", {"-e", "inject=fallocate:error=ENOSPC"}, 101},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string settings = dir.File("tallyq.cfg");
+    const std::string old = "C:\\O\\\r\nZ\r\n1\r\n";
+    WriteBytes(settings, old);
+    ASSERT_EQ(link(settings.c_str(), dir.File("board.cfg").c_str()), 0);
+    StartOptions options;
+    options.launcher = "/usr/bin/strace";
+    options.launcher_args = {
+        "-f", "-o", "/dev/null", "-P", settings, "-e", "trace=pwrite64,fallocate"};
+    options.launcher_args.insert(options.launcher_args.end(), c.refusals.begin(), c.refusals.end());
+    const auto result = RunHeadless({"-c"}, dir.path(), "C:\\X\\\nA\n-5\n", -1, 60000, options);
+    EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+    EXPECT_EQ(Text(ReadBytes(settings)), old) << c.what;
+    EXPECT_EQ(Text(ReadBytes(dir.File("board.cfg"))), old) << c.what;
+  }
 }
 
 }  // namespace

@@ -150,6 +150,11 @@ class HostFile final : public File {
   /// Cuts the file to `size` bytes (or lengthens it with zero bytes); the position for Read
   /// and WriteAll stays where it was.
   [[nodiscard]] IoResult SetSize(std::int64_t size);
+  /// Sets aside room on the disk for the file's first `size` bytes, lengthening it with zero
+  /// bytes where it is shorter, so that a write within them is not stopped part-way by a full
+  /// disk or a size limit; kOk, also where the file system cannot set room aside (the write
+  /// then meets the disk as it is), or the refusal.
+  [[nodiscard]] IoResult Reserve(std::int64_t size);
   /// Gives the file the owner, group and permission bits of `facts`; the code of the refusal
   /// when the system does not allow it (a user who is not the owner may not give a file away).
   [[nodiscard]] IoResult CopyOwnerAndMode(const FileFacts& facts);

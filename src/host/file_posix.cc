@@ -414,6 +414,21 @@ IoResult HostFile::SetSize(std::int64_t size) {
   return kOk;
 }
 
+IoResult HostFile::Reserve(std::int64_t size) {
+#ifdef __linux__
+  // Not posix_fallocate: where the file system cannot set room aside, the C library's stand-in
+  // writes into the file, which is no surer than the write it would make sure of.
+  while (fallocate(handle_, 0, 0, static_cast<off_t>(size)) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return kOk;
+    return RefusalOfErrno();
+  }
+#else
+  (void)size;
+#endif
+  return kOk;
+}
+
 IoResult HostFile::Seek(std::int64_t position) {
   if (lseek(handle_, static_cast<off_t>(position), SEEK_SET) < 0) return RefusalOfErrno();
   return kOk;

@@ -188,6 +188,11 @@ IoResult HostFile::Seek(std::int64_t position) {
   return kOk;
 }
 
+IoResult HostFile::Reserve(std::int64_t) {
+  // The write meets the disk as it is.
+  return kOk;
+}
+
 IoResult HostFile::SetSize(std::int64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = size;

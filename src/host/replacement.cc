@@ -102,6 +102,17 @@ IoResult FileReplacement::CommitInPlace() {
   const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t*>(old.data()), old.size());
   if (const IoResult code = in_place_.ReadAt(0, into, got); code != kOk) return code;
   old.resize(got);
+  // Room for the new bytes set aside first: a full disk or a size limit then refuses the
+  // rewrite before a byte of the old is written over, where a write stopped part-way inside
+  // the first lines would leave a new data path over an old flag should the old bytes' put-back
+  // be refused too. Where the room was refused, the file is given back its old length.
+  if (new_size > old_size) {
+    if (const IoResult code = in_place_.Reserve(new_size); code != kOk) {
+      std::int64_t now = 0;
+      if (in_place_.Size(now) == kOk && now != old_size) (void)in_place_.SetSize(old_size);
+      return code;
+    }
+  }
   // One write over the old bytes, on the disk, and only then the cut: a crash at any moment
   // leaves the file no shorter than the old bytes or the new, never empty.
   std::size_t stored = 0;
