@@ -210,8 +210,6 @@ TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << "without /proc";
 }
 
-}  // namespace
-
 // An undo started while the pass holds its journal's header back never takes that journal
 // for a damaged one, which its sysop would delete while the pass goes on to rewrite records
 // into it. Where the journal is unnamed until its header is in, the undo finds no journal of
@@ -330,3 +328,5 @@ TEST(JournalMakingTest, AFolderThatCannotBeSyncedRemovesNoFileOfTheJournalsName)
   EXPECT_FALSE(Exists(board.File("moved")));
   EXPECT_EQ(board.UserFile(), board.Original());
 }
+
+}  // namespace
