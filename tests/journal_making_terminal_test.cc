@@ -4,11 +4,14 @@
 // is, that file left as it was; and where no unnamed file can be had, the journal is made
 // under its name at once, as it always was.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -54,6 +57,13 @@ bool LogReaches(const std::string& log, const std::string& text) {
   return false;
 }
 
+// The names in the folder `dir`, in order.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names = testing_support::ListDir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A pass killed between its journal's making and its header's end (at the header's write,
 // and after it, at the naming) leaves no journal, nor any other file beside the user file;
 // the same pass run again goes through.
@@ -91,7 +101,9 @@ TEST(JournalMakingTest, APassKilledBeforeItsHeaderIsInLeavesNoJournal) {
 // from the start, and put there while the pass writes its journal's header, after the pass
 // looked for it. The words are the same either way; a link put there is left too, and so is
 // the file it names. A header that then fails to be written (a full disk) is the pass's
-// failure, and the file put at the name is still left as it was.
+// failure, and the file put at the name is still left as it was. Where no unnamed file can be
+// had, the name is taken while the journal under a name of its own is moved onto it; the move
+// replaces nothing, and the journal of the made-up name is removed.
 TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
   if (!HaveStrace()) GTEST_SKIP() << "strace holds the header's write back";
   if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
@@ -101,10 +113,13 @@ TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
     bool as_link;
     std::string header_write;  // what strace does with it, beside holding it back
     int status;
+    bool unnamed = true;  // else made under a name of its own, and held back at its move
   } cases[] = {
       {"a file", false, "", 80},
       {"a link", true, "", 80},
       {"a file, the header refused", false, ":error=ENOSPC", 101},
+      {"a file, under a name of its own", false, "", 80, false},
+      {"a link, under a name of its own", true, "", 80, false},
   };
   for (const auto& c : cases) {
     Board board(NumberedUsers(6, 2));
@@ -127,17 +142,29 @@ TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
     const std::string log = board.File("calls");
     RunResult raced;
     std::thread run([&] {
-      raced = UnderStrace(pass, "/",
-                          {"-o", log, "-e", "trace=write", "-e",
-                           "inject=write:delay_enter=3000000" + c.header_write + ":when=1"});
+      raced = UnderStrace(
+          pass, "/",
+          c.unnamed ? std::vector<std::string>{"-o", log, "-e", "trace=write", "-e",
+                                               "inject=write:delay_enter=3000000" + c.header_write +
+                                                   ":when=1"}
+                    : std::vector<std::string>{"-o", log, "-P", board.path() + "/", "-P", journal,
+                                               "-e", "trace=openat,renameat2", "-e",
+                                               "inject=openat:error=EOPNOTSUPP:when=1", "-e",
+                                               "inject=renameat2:delay_enter=3000000"});
     });
-    const bool held = LogReaches(log, "talquil journal 1");
+    const bool held = LogReaches(log, c.unnamed ? "talquil journal 1" : "renameat2(");
     if (held) put_there();
     run.join();
-    ASSERT_TRUE(held) << c.what << ": the header's write was never held back";
+    ASSERT_TRUE(held) << c.what << ": the journal's making was never held back";
+    if (!c.unnamed) {
+      std::vector<std::string> left = {"calls", "j.jnl", "user.lst"};
+      if (c.as_link) left.insert(left.begin() + 2, "notes");
+      EXPECT_EQ(NamesIn(board.path()), left) << c.what << ": the journal of the made-up name goes";
+    }
     EXPECT_EQ(raced.status, c.status) << c.what << ": " << raced.err;
     if (c.status == 80) {
-      EXPECT_EQ(raced.err, from_the_start.err) << c.what;
+      // After what strace may say of the folder's name it was given.
+      EXPECT_TRUE(raced.err.ends_with(from_the_start.err)) << c.what << ": " << raced.err;
     }
     EXPECT_EQ(TextOf(ReadBytes(c.as_link ? elsewhere : journal)), kept) << c.what;
     if (c.as_link) {
@@ -150,14 +177,16 @@ TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
 
 // Where the file system has no unnamed files (the make refused as an old kernel or a file
 // system without them refuses it), or /proc, through which an unnamed file gets its name, is
-// not there, the journal is made under its name at once, and the pass goes through.
-TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
+// not there, the journal is made under a name of its own beside its name and moved onto it,
+// a move that replaces no file, once its header is in; the pass goes through, and no file of
+// the made-up name is left.
+TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderANameOfItsOwn) {
   if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file";
   Board board(NumberedUsers(6, 2));
   const std::string journal = board.File("j.jnl");
   const std::string log = board.File("calls");
   const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
-  // The made journal's calls: how it was opened, and whether it was named afterwards.
+  // The made journal's calls: how it was opened, and how it was named afterwards.
   const auto made = [&] {
     std::string calls;
     for (const std::string& line : testing_support::LogLines(log)) {
@@ -173,17 +202,19 @@ TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
     // The unnamed file is made in the journal's folder, the first open of that name.
     cases.push_back(
         {refusal,
-         {"-o", log, "-P", board.path() + "/", "-P", journal, "-e", "trace=openat,linkat", "-e",
-          std::string("inject=openat:error=") + refusal + ":when=1"}});
+         {"-o", log, "-P", board.path() + "/", "-P", journal, "-e", "trace=openat,linkat,renameat2",
+          "-e", std::string("inject=openat:error=") + refusal + ":when=1"}});
   }
   for (const auto& [what, strace_args] : cases) {
     WriteBytes(board.UserFilePath(), board.Original());
     unlink(journal.c_str());
     const RunResult result = UnderStrace(pass, "/", strace_args);
     EXPECT_EQ(result.status, 0) << what << ": " << result.err;
-    EXPECT_EQ(made(), "openat( openat( named ") << what;
+    EXPECT_EQ(made(), "openat( renameat2( ") << what;
     EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
     EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << what;
+    EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{"calls", "j.jnl", "user.lst"}))
+        << what;
   }
   // Without /proc: a folder of its own mounted over it, where the superuser may.
   if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) return;
@@ -201,21 +232,20 @@ TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderItsName) {
                            "-P",
                            journal,
                            "-e",
-                           "trace=openat,linkat"};
+                           "trace=openat,linkat,renameat2"};
   const RunResult no_proc = RunHeadless(pass, "/", {}, -1, 60000, options);
   if (no_proc.err.find("mount") != std::string::npos) return;  // no mount allowed here
   EXPECT_EQ(no_proc.status, 0) << no_proc.err;
-  EXPECT_EQ(made(), "openat( named ") << "without /proc";
+  EXPECT_EQ(made(), "renameat2( ") << "without /proc";
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << "without /proc";
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << "without /proc";
 }
 
 // An undo started while the pass holds its journal's header back never takes that journal
 // for a damaged one, which its sysop would delete while the pass goes on to rewrite records
-// into it. Where the journal is unnamed until its header is in, the undo finds no journal of
-// that name; where it had to be made under its name at once (no unnamed files), the undo, and
-// its preview, are refused as for any pass still running. Either way the pass then goes
-// through, and its journal is undone.
+// into it. Whether the journal is unnamed until its header is in or made under a name of its
+// own (no unnamed files), the undo, and its preview, find no journal of that name. The pass
+// then goes through, and its journal is undone.
 TEST(JournalMakingTest, AnUndoWhileTheHeaderIsHeldBackFindsNoDamagedJournal) {
   if (!HaveStrace()) GTEST_SKIP() << "strace holds the header's write back";
   if (!testing_support::kOnlyTheJournalIsWritten) GTEST_SKIP() << testing_support::kOthersWrite;
@@ -225,43 +255,68 @@ TEST(JournalMakingTest, AnUndoWhileTheHeaderIsHeldBackFindsNoDamagedJournal) {
     const char* undo;  // the undo's option beside --undo
   } cases[] = {
       {"unnamed", true, "--undo"},
-      {"named at once", false, "--undo"},
-      {"named at once, previewed", false, "--dry-run"},
+      {"unnamed, previewed", true, "--dry-run"},
+      {"under a name of its own", false, "--undo"},
+      {"under a name of its own, previewed", false, "--dry-run"},
   };
   for (const auto& c : cases) {
     Board board(NumberedUsers(6, 2));
     const std::string journal = board.File("j.jnl");
     const std::string log = board.File("calls");
     const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
-    std::vector<std::string> strace_args = {"-o", log, "-e", "trace=openat,write"};
-    if (!c.unnamed) {
+    // The unnamed journal's header is held back; the one under a name of its own, which strace
+    // cannot tell by its name, is held back at its move onto the journal's name, its header in.
+    std::vector<std::string> strace_args = {"-o", log, "-e", "trace=openat,write,renameat2"};
+    if (c.unnamed) {
+      strace_args.insert(strace_args.end(), {"-e", "inject=write:delay_enter=3000000:when=1"});
+    } else {
       strace_args.insert(strace_args.end(), {"-P", board.path() + "/", "-P", journal, "-e",
-                                             "inject=openat:error=EOPNOTSUPP:when=1"});
+                                             "inject=openat:error=EOPNOTSUPP:when=1", "-e",
+                                             "inject=renameat2:delay_enter=3000000:when=1"});
     }
-    strace_args.insert(strace_args.end(), {"-e", "inject=write:delay_enter=3000000:when=1"});
     RunResult held_pass;
     std::thread run([&] { held_pass = UnderStrace(pass, "/", strace_args); });
-    const bool held = LogReaches(log, "talquil journal 1");
+    const bool held = LogReaches(log, c.unnamed ? "talquil journal 1" : "renameat2(");
     std::vector<std::string> undo = {"--undo", journal};
     if (std::string(c.undo) != "--undo") undo.insert(undo.begin(), c.undo);
     const RunResult meanwhile = held ? RunHeadless(undo, "/") : RunResult{};
     run.join();
-    ASSERT_TRUE(held) << c.what << ": the header's write was never held back";
-    if (c.unnamed) {
-      EXPECT_EQ(meanwhile.status, 2) << c.what << ": " << meanwhile.err;
-      EXPECT_EQ(meanwhile.err, "talquil: " + journal + ": No such file or directory\n") << c.what;
-    } else {
-      EXPECT_EQ(meanwhile.status, 33) << c.what << ": " << meanwhile.err;
-      EXPECT_EQ(meanwhile.err,
-                "talquil: " + journal + ": the pass that keeps this journal is still running\n")
-          << c.what;
-    }
+    ASSERT_TRUE(held) << c.what << ": the journal's making was never held back";
+    EXPECT_EQ(meanwhile.status, 2) << c.what << ": " << meanwhile.err;
+    EXPECT_EQ(meanwhile.err, "talquil: " + journal + ": No such file or directory\n") << c.what;
     EXPECT_EQ(held_pass.status, 0) << c.what << ": " << held_pass.err;
     EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << c.what;
     const RunResult undone = RunHeadless({"--undo", journal}, "/");
     EXPECT_EQ(undone.status, 0) << c.what << ": " << undone.err;
     EXPECT_EQ(board.UserFile(), board.Original()) << c.what;
   }
+}
+
+// A journal whose header is missing or cut short while a pass holds it marked, as where it is
+// made under its name at once (Windows, or a folder where no file of a made-up name can be
+// made), is that pass's, still being written: the undo and its preview are refused as for any
+// pass still running, never told it is damaged.
+TEST(JournalMakingTest, AHeaderlessJournalItsPassHoldsMarkedIsStillRunning) {
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  for (const std::string& text : {std::string(), std::string("talquil journal 1\nuser fi")}) {
+    WriteBytes(journal, text);
+    const int held = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    for (const std::vector<std::string>& undo :
+         {std::vector<std::string>{"--undo", journal},
+          std::vector<std::string>{"--dry-run", "--undo", journal}}) {
+      const RunResult result = RunHeadless(undo, "/");
+      EXPECT_EQ(result.status, 33) << undo.front() << " " << text.size() << ": " << result.err;
+      EXPECT_EQ(result.err,
+                "talquil: " + journal + ": the pass that keeps this journal is still running\n");
+    }
+    close(held);
+    const RunResult let_go = RunHeadless({"--undo", journal}, "/");
+    EXPECT_EQ(let_go.status, 106) << "no pass holds it: damaged, " << let_go.err;
+  }
+  EXPECT_EQ(board.UserFile(), board.Original());
 }
 
 // A name the system will not look up is refused as the named create always refused it, its
@@ -327,6 +382,37 @@ TEST(JournalMakingTest, AFolderThatCannotBeSyncedRemovesNoFileOfTheJournalsName)
   EXPECT_EQ(TextOf(ReadBytes(journal)), kept);
   EXPECT_FALSE(Exists(board.File("moved")));
   EXPECT_EQ(board.UserFile(), board.Original());
+}
+
+// Where no unnamed file can be had (the make refused as a file system without them refuses
+// it), a pass killed before its journal has its name, the header in the file of the made-up
+// name beside it, leaves no journal of that name: the undo finds none, and the same pass tried
+// again goes through. Only the file of the made-up name is left, which refuses nothing.
+TEST(JournalMakingTest, WithoutUnnamedFilesAPassKilledBeforeItsJournalIsNamedLeavesNoJournal) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file and kills the pass";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  const RunResult killed = UnderStrace(
+      pass, "/",
+      {"-o", "/dev/null", "-P", board.path() + "/", "-P", journal, "-e", "trace=openat,renameat2",
+       "-e", "inject=openat:error=EOPNOTSUPP:when=1", "-e", "inject=renameat2:signal=SIGKILL"});
+  EXPECT_EQ(killed.status, 1000 + SIGKILL) << killed.err;
+  EXPECT_FALSE(Exists(journal)) << TextOf(ReadBytes(journal));
+  EXPECT_EQ(board.UserFile(), board.Original());
+  std::vector<std::string> left;
+  for (const std::string& name : testing_support::ListDir(board.path())) {
+    if (name.starts_with("j.jnl.")) {
+      left.push_back(name);
+      EXPECT_TRUE(TextOf(ReadBytes(board.File(name))).starts_with("talquil journal 1\n")) << name;
+    }
+  }
+  EXPECT_EQ(left.size(), 1u) << "the file of the made-up name, its header in";
+  const RunResult undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 2) << undo.err;
+  const RunResult again = RunHeadless(pass, "/");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
 }
 
 }  // namespace

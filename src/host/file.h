@@ -108,14 +108,19 @@ class HostFile final : public File {
   /// each write on the disk itself before it returns, as CreateNewWrittenThrough does. Where the
   /// system allows it (Linux's O_TMPFILE on a file system that has it, and /proc to name it
   /// through) the file has no name until GiveNewName gives it one, so that a kill before then
-  /// leaves nothing behind: `named` is false. Elsewhere it is created under `name` at once, as
-  /// CreateNewWrittenThrough creates it, and `named` is true. kFileExists, before anything is
-  /// made, where a file of that name exists already; the refusal of the named create otherwise.
-  [[nodiscard]] IoResult CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named);
-  /// Gives the file CreateNewToBeNamed made without a name the name `name`, never in place of
-  /// another: kFileExists where a file of that name came meanwhile, which is left as it is (the
-  /// file made then goes when it is closed, leaving nothing). The name is not yet synced.
-  [[nodiscard]] IoResult GiveNewName(const std::string& name);
+  /// leaves nothing behind: `made_as` is empty. Elsewhere on POSIX it is made under a made-up
+  /// name beside `name`, which `made_as` receives, so that a kill before then leaves only that
+  /// file, which refuses nothing. On Windows it is created under `name` at once, as
+  /// CreateNewWrittenThrough creates it, and `made_as` is `name`; so it is too where a file of
+  /// that name exists already (kFileExists, that file never touched) or the name cannot be
+  /// looked up, so that the refusal is the named create's.
+  [[nodiscard]] IoResult CreateNewToBeNamed(const std::string& name, unsigned mode,
+                                            std::string& made_as);
+  /// Gives the file CreateNewToBeNamed made as `made_as` (not `name`) the name `name`, never in
+  /// place of another: kFileExists where a file of that name came meanwhile, which is left as it
+  /// is (the file made then is the caller's to remove, by its made-up name, or goes when it is
+  /// closed where it has none). The name is not yet synced.
+  [[nodiscard]] IoResult GiveNewName(const std::string& name, const std::string& made_as);
   /// Creates a new file of a made-up name that begins with `prefix`, with permission bits
   /// `mode`; `name` receives the whole name.
   [[nodiscard]] IoResult CreateTemporary(const std::string& prefix, unsigned mode,

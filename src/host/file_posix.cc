@@ -3,9 +3,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/magic.h>
@@ -330,8 +330,9 @@ IoResult HostFile::NameInto(const std::string& to) {
   return kGeneralFailure;
 }
 
-IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named) {
-  named = true;
+IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode,
+                                      std::string& made_as) {
+  made_as = name;
   // A name there already, one that names a folder, or one the system will not look up (too
   // long, through a file, a loop of links) is met by the named create, which refuses it as it
   // always has: the same code and the same words, and no header written first for nothing.
@@ -349,21 +350,46 @@ IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode, bo
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (fd >= 0 && stat(self.c_str(), &st) == 0) {
     Adopt(fd);
-    named = false;
+    made_as.clear();
     return kOk;
   }
   if (fd >= 0) close(fd);
-    // Any other refusal (an old kernel's or a file system's without unnamed files: EOPNOTSUPP,
-    // EISDIR, EINVAL) is met by the named create too, which then refuses as it always has or
-    // makes the file under its name.
 #endif
-  return CreateNewWrittenThrough(name, mode);
+  // Any other refusal (an old kernel's or a file system's without unnamed files: EOPNOTSUPP,
+  // EISDIR, EINVAL), or no /proc: the file is made under a name of its own beside `name`, in
+  // the same folder, to be moved onto `name` once it is whole.
+  std::string pattern = name + ".XXXXXX";
+  const int made = mkostemp(pattern.data(), O_DSYNC | O_CLOEXEC);
+  if (made < 0) return CreateNewWrittenThrough(name, mode);
+  Adopt(made);
+  made_as = std::move(pattern);
+  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return RefusalOfErrno();
+  return kOk;
 }
 
-IoResult HostFile::GiveNewName(const std::string& name) {
-  // The link is the check that holds: a file of that name made since the look above is never
-  // replaced, as the named create's O_EXCL never replaced one.
-  const int error = LinkUnnamed(handle_, name);
+namespace {
+
+// Moves the file `from` onto the name `to`, which no file may have: 0, or the error number of
+// the refusal (EEXIST where `to` is taken).
+int MoveOntoNewName(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // Where the file system moves no file that way, a second name and the first one's removal:
+  // the link refuses a name that is taken as the move would.
+  if (link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+IoResult HostFile::GiveNewName(const std::string& name, const std::string& made_as) {
+  // The link, or the move that replaces no file, is the check that holds: a file of that name
+  // made since the look above is never replaced, as the named create's O_EXCL never replaced
+  // one.
+  const int error = made_as.empty() ? LinkUnnamed(handle_, name) : MoveOntoNewName(made_as, name);
   if (error == 0) return kOk;
   return RefusalOfOpen(error, name);
 }

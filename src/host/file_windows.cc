@@ -93,13 +93,14 @@ IoResult HostFile::CreateNewWrittenThrough(const std::string& name, unsigned) {
   return kOk;
 }
 
-IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode, bool& named) {
+IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode,
+                                      std::string& made_as) {
   // Windows has no file without a name: it is made under its name at once.
-  named = true;
+  made_as = name;
   return CreateNewWrittenThrough(name, mode);
 }
 
-IoResult HostFile::GiveNewName(const std::string&) {
+IoResult HostFile::GiveNewName(const std::string&, const std::string&) {
   // Only a file made with its name comes from CreateNewToBeNamed here.
   return kGeneralFailure;
 }

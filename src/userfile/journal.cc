@@ -340,11 +340,19 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   // The umask asked once: asking sets it to nothing for a moment.
   const unsigned allowed = host::NewFileMode();
   const unsigned mine = allowed & 0600U;
-  // Unnamed until its header is in it, where the system allows: a kill before then leaves no
+  // Unnamed, or under a made-up name, until its header is in it: a kill before then leaves no
   // empty journal that the undo would refuse as damaged and the pass tried again as there.
-  bool named = true;
-  if (const host::IoResult code = file_.CreateNewToBeNamed(name, mine, named); !code.ok()) {
-    return code;
+  std::string made_as;
+  const host::IoResult made = file_.CreateNewToBeNamed(name, mine, made_as);
+  const bool named = made_as == name;
+  // Gone with its closing where it has no name; else removed by the made-up name it has.
+  const auto drop = [this, &made_as, named] {
+    (void)file_.Close();
+    if (!named && !made_as.empty()) host::RemoveFile(made_as);
+  };
+  if (!made.ok()) {
+    drop();
+    return made;
   }
   name_ = name;
   if (host::kFilesHaveOwners && users.exists) {
@@ -362,8 +370,8 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   if (const host::IoResult code = file_.WriteAll(JournalHeaderText(header)); !code.ok()) {
     // An empty or cut journal would only refuse the pass tried again once the disk has room.
     failure_ = "the journal's header could not be written";
-    (void)file_.Close();
-    // An unnamed one is gone with its closing; the name may be another's file by now.
+    // One not yet named is removed by what it is; the name may be another's file by now.
+    drop();
     if (named) host::RemoveFile(name);
     return code;
   }
@@ -377,12 +385,12 @@ host::IoResult JournalWriter::Begin(const std::string& name, const JournalHeader
   if (!named) {
     if (!opened.ok()) {
       failure_ = kNotSynced;
-      (void)file_.Close();
+      drop();
       return opened;
     }
-    if (const host::IoResult code = file_.GiveNewName(name); !code.ok()) {
+    if (const host::IoResult code = file_.GiveNewName(name, made_as); !code.ok()) {
       if (code != host::kFileExists) failure_ = "the journal could not be given its name";
-      (void)file_.Close();
+      drop();
       return code;
     }
   }
