@@ -415,4 +415,60 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAPassKilledBeforeItsJournalIsNamedLea
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
 }
 
+// Where no unnamed file can be had and the move onto the journal's name is refused, the pass
+// is refused before any record is touched, its words saying why, and neither the journal nor
+// its file of the made-up name is left: the same pass tried again goes through. A file system
+// that moves no file without replacing one and gives no file a second name either (where the
+// journal was always made under its name at once) still gets its journal.
+TEST(JournalMakingTest, WithoutUnnamedFilesAMoveRefusedLeavesNoFileButOneWithoutLinksNamesIt) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file and the move";
+  const struct {
+    const char* move;   // the refusal of the move that replaces no file
+    const char* link;   // the refusal of the second name, where the move is not had
+    const char* words;  // the refusal's words, or nothing where the pass goes through
+  } cases[] = {
+      {"EINVAL", "EPERM", nullptr},
+      {"ENOSYS", "EOPNOTSUPP", nullptr},
+      {"ENOSPC", nullptr, "No space left on device"},
+      {"EDQUOT", nullptr, "Disk quota exceeded"},
+      {"EPERM", nullptr, "Operation not permitted"},
+      {"EXDEV", nullptr, "Invalid cross-device link"},
+      {"EINVAL", "EMLINK", "Too many links"},
+      {"ENOSYS", "ENOSPC", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.move) + "/" + (c.link ? c.link : "-");
+    Board board(NumberedUsers(6, 2));
+    const std::string journal = board.File("j.jnl");
+    const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+    std::vector<std::string> strace_args = {"-o", "/dev/null",
+                                            "-P", board.path() + "/",
+                                            "-P", journal,
+                                            "-e", "trace=openat,renameat2,link",
+                                            "-e", "inject=openat:error=EOPNOTSUPP:when=1",
+                                            "-e", std::string("inject=renameat2:error=") + c.move};
+    if (c.link != nullptr) {
+      strace_args.insert(strace_args.end(), {"-e", std::string("inject=link:error=") + c.link});
+    }
+    const RunResult result = UnderStrace(pass, "/", strace_args);
+    if (c.words == nullptr) {
+      EXPECT_EQ(result.status, 0) << what << ": " << result.err;
+      EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
+      EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << what;
+      EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{"j.jnl", "user.lst"})) << what;
+      continue;
+    }
+    EXPECT_NE(result.status, 0) << what;
+    EXPECT_NE(result.err.find(journal + ": the journal could not be given its name: " + c.words +
+                              "; no record was touched\n"),
+              std::string::npos)
+        << what << ": " << result.err;
+    EXPECT_EQ(board.UserFile(), board.Original()) << what;
+    EXPECT_EQ(NamesIn(board.path()), std::vector<std::string>{"user.lst"}) << what;
+    const RunResult again = RunHeadless(pass, "/");
+    EXPECT_EQ(again.status, 0) << what << ": " << again.err;
+    EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
+  }
+}
+
 }  // namespace

@@ -378,9 +378,21 @@ int MoveOntoNewName(const std::string& from, const std::string& to) {
 #endif
   // Where the file system moves no file that way, a second name and the first one's removal:
   // the link refuses a name that is taken as the move would.
-  if (link(from.c_str(), to.c_str()) != 0) return errno;
-  unlink(from.c_str());
-  return 0;
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // A file system with no second names either, where the journal was always made under its
+  // name at once: the name is taken as that create took it, never from another file, and the
+  // move then puts the journal in place of that empty file of its own.
+  const int taken = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (taken < 0) return errno;
+  close(taken);
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int error = errno;
+  unlink(to.c_str());
+  return error;
 }
 
 }  // namespace
