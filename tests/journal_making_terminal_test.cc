@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -469,6 +470,42 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAMoveRefusedLeavesNoFileButOneWithout
     EXPECT_EQ(again.status, 0) << what << ": " << again.err;
     EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
   }
+}
+
+// A journal's name too long for a made-up part after it, where no unnamed file can be had, is
+// still named only once its header is in: its file of a made-up name is made of the name's
+// start, shorter than it. A pass killed before the naming leaves only that file, its header
+// in; the same pass then goes through.
+TEST(JournalMakingTest, WithoutUnnamedFilesANameTooLongForAMadeUpPartIsNamedOnceWhole) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file and kills the pass";
+  Board board(NumberedUsers(6, 2));
+  // As long as a name may be but for a few bytes, the made-up part's seven too many.
+  const std::string last = std::string(NAME_MAX - 9, 'j') + ".jnl";
+  const std::string journal = board.File(last);
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  const RunResult killed = UnderStrace(
+      pass, "/",
+      {"-o", "/dev/null", "-P", board.path() + "/", "-P", journal, "-e", "trace=openat,renameat2",
+       "-e", "inject=openat:error=EOPNOTSUPP:when=1", "-e", "inject=renameat2:signal=SIGKILL"});
+  EXPECT_EQ(killed.status, 1000 + SIGKILL) << killed.err;
+  EXPECT_FALSE(Exists(journal));
+  EXPECT_EQ(board.UserFile(), board.Original());
+  std::vector<std::string> left = NamesIn(board.path());
+  std::erase(left, "user.lst");
+  ASSERT_EQ(left.size(), 1u) << "the file of the made-up name, its header in";
+  EXPECT_LT(left[0].size(), last.size()) << left[0];
+  EXPECT_TRUE(left[0].starts_with(last.substr(0, last.size() - 8) + ".")) << left[0];
+  EXPECT_TRUE(TextOf(ReadBytes(board.File(left[0]))).starts_with("talquil journal 1\n"));
+  const RunResult undo = RunHeadless({"--undo", journal}, "/");
+  EXPECT_EQ(undo.status, 2) << undo.err;
+  const RunResult again =
+      UnderStrace(pass, "/",
+                  {"-o", "/dev/null", "-P", board.path() + "/", "-P", journal, "-e", "trace=openat",
+                   "-e", "inject=openat:error=EOPNOTSUPP:when=1"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
+  EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{left[0], last, "user.lst"}));
 }
 
 }  // namespace

@@ -359,7 +359,14 @@ IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode,
   // EISDIR, EINVAL), or no /proc: the file is made under a name of its own beside `name`, in
   // the same folder, to be moved onto `name` once it is whole.
   std::string pattern = name + ".XXXXXX";
-  const int made = mkostemp(pattern.data(), O_DSYNC | O_CLOEXEC);
+  int made = mkostemp(pattern.data(), O_DSYNC | O_CLOEXEC);
+  // A name too long to bear a made-up part after it: the made-up name is made of its start,
+  // one shorter than it, so never itself and never too long where it is not.
+  const std::size_t last = name.size() - FolderOf(name).size();
+  if (made < 0 && errno == ENAMETOOLONG && last > 8) {
+    pattern = name.substr(0, name.size() - 8) + ".XXXXXX";
+    made = mkostemp(pattern.data(), O_DSYNC | O_CLOEXEC);
+  }
   if (made < 0) return CreateNewWrittenThrough(name, mode);
   Adopt(made);
   made_as = std::move(pattern);
