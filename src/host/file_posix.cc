@@ -3,7 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio.h>
+// The C header itself: renameat2 is a GNU one, which <cstdio> need not declare.
+#include <stdio.h>  // NOLINT(modernize-deprecated-headers)
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
