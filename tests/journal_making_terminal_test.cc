@@ -508,4 +508,42 @@ TEST(JournalMakingTest, WithoutUnnamedFilesANameTooLongForAMadeUpPartIsNamedOnce
   EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{left[0], last, "user.lst"}));
 }
 
+// Where no unnamed file can be had, the journal's file of a made-up name is moved onto its
+// name by that made-up name. An account that may write the folder and puts a file of its own
+// at that name while the move is held back (the pass's file moved aside) never has it taken
+// for the pass's journal: the pass is refused with 80, as for a file put at the journal's
+// name, before any record is touched, and that file is left byte for byte.
+TEST(JournalMakingTest, WithoutUnnamedFilesAFilePutAtTheMadeUpNameIsNeverTakenForTheJournal) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file and holds the move back";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  const std::string forged = "talquil journal 1\nuser file /elsewhere/user.lst\n";
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  RunResult held_pass;
+  std::thread run([&] {
+    held_pass =
+        UnderStrace(pass, "/",
+                    {"-o", log, "-P", board.path() + "/", "-P", journal, "-e",
+                     "trace=openat,renameat2", "-e", "inject=openat:error=EOPNOTSUPP:when=1", "-e",
+                     "inject=renameat2:delay_enter=3000000:when=1"});
+  });
+  const bool held = LogReaches(log, "renameat2(");
+  std::string made_up;
+  for (const std::string& name : NamesIn(board.path())) {
+    if (name.starts_with("j.jnl.")) made_up = board.File(name);
+  }
+  const bool swapped =
+      held && !made_up.empty() && rename(made_up.c_str(), board.File("aside").c_str()) == 0;
+  if (swapped) WriteBytes(made_up, forged);
+  run.join();
+  ASSERT_TRUE(swapped) << "the move was never held back with its file of a made-up name";
+  EXPECT_EQ(held_pass.status, 80) << held_pass.err;
+  EXPECT_NE(held_pass.err.find(journal + ": a file of that name is there already"),
+            std::string::npos)
+      << held_pass.err;
+  EXPECT_EQ(TextOf(ReadBytes(journal)), forged);
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 }  // namespace

@@ -409,7 +409,17 @@ IoResult HostFile::GiveNewName(const std::string& name, const std::string& made_
   // The link, or the move that replaces no file, is the check that holds: a file of that name
   // made since the look above is never replaced, as the named create's O_EXCL never replaced
   // one.
-  const int error = made_as.empty() ? LinkUnnamed(handle_, name) : MoveOntoNewName(made_as, name);
+  int error = made_as.empty() ? LinkUnnamed(handle_, name) : MoveOntoNewName(made_as, name);
+  // The made-up name is moved by its name, which an account that may write the folder can give
+  // a file of its own meanwhile: a file moved onto the name that is not this one is another's,
+  // refused as one put at the name is, and left as it is.
+  struct stat mine {};
+  struct stat named {};
+  if (error == 0 && !made_as.empty() &&
+      (fstat(handle_, &mine) != 0 || lstat(name.c_str(), &named) != 0 ||
+       mine.st_dev != named.st_dev || mine.st_ino != named.st_ino)) {
+    error = EEXIST;
+  }
   if (error == 0) return kOk;
   return RefusalOfOpen(error, name);
 }
