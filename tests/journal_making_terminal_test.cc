@@ -546,4 +546,40 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAFilePutAtTheMadeUpNameIsNeverTakenFo
   EXPECT_EQ(board.UserFile(), board.Original());
 }
 
+// On a file system that neither moves a file without replacing one nor gives it a second
+// name, the journal's name is taken by an empty file of the pass's own until the journal is
+// moved in its place. An undo of that name meanwhile, and its preview, find the pass still
+// running (33), never a damaged journal that its sysop would delete; the pass then goes
+// through.
+TEST(JournalMakingTest, WithoutLinksAnUndoBeforeTheJournalIsInPlaceFindsItsPassRunning) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file, the move and the link";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  RunResult held_pass;
+  // The empty file at the journal's name is held back once marked: the only mark of that name.
+  std::thread run([&] {
+    held_pass = UnderStrace(
+        pass, "/",
+        {"-o", log, "-P", board.path() + "/", "-P", journal, "-e",
+         "trace=openat,renameat2,link,flock", "-e", "inject=openat:error=EOPNOTSUPP:when=1", "-e",
+         "inject=renameat2:error=EINVAL", "-e", "inject=link:error=EPERM", "-e",
+         "inject=flock:delay_exit=3000000:when=1"});
+  });
+  const bool held = LogReaches(log, "flock(");
+  const RunResult undo = held ? RunHeadless({"--undo", journal}, "/") : RunResult{};
+  const RunResult preview = held ? RunHeadless({"--dry-run", "--undo", journal}, "/") : RunResult{};
+  run.join();
+  ASSERT_TRUE(held) << "the empty file at the journal's name was never marked";
+  for (const RunResult* meanwhile : {&undo, &preview}) {
+    EXPECT_EQ(meanwhile->status, 33) << meanwhile->err;
+    EXPECT_EQ(meanwhile->err,
+              "talquil: " + journal + ": the pass that keeps this journal is still running\n");
+  }
+  EXPECT_EQ(held_pass.status, 0) << held_pass.err;
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
+}
+
 }  // namespace

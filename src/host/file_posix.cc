@@ -396,10 +396,12 @@ int MoveOntoNewName(const std::string& from, const std::string& to) {
   // move then puts the journal in place of that empty file of its own.
   const int taken = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (taken < 0) return errno;
+  // Held marked until the journal is in its place, as the journal itself is: an undo meanwhile
+  // finds a pass still running, not a damaged journal.
+  (void)flock(taken, LOCK_EX | LOCK_NB);
+  const int error = rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (error != 0) unlink(to.c_str());
   close(taken);
-  if (rename(from.c_str(), to.c_str()) == 0) return 0;
-  const int error = errno;
-  unlink(to.c_str());
   return error;
 }
 
