@@ -582,4 +582,42 @@ TEST(JournalMakingTest, WithoutLinksAnUndoBeforeTheJournalIsInPlaceFindsItsPassR
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
 }
 
+// Where no unnamed file can be had, a file system that keeps no mode bits (FAT, which refuses
+// a mode it cannot store) still gets its journal, as it did when the journal was made under
+// its name at once: the file of the made-up name is made for its owner alone from the start.
+TEST(JournalMakingTest, WithoutUnnamedFilesAFolderThatKeepsNoModesStillGetsItsJournal) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace refuses the unnamed file and the mode";
+  Board board(NumberedUsers(6, 2));
+  const std::string journal = board.File("j.jnl");
+  const std::string log = board.File("calls");
+  const std::vector<std::string> pass = {"--journal", journal, board.DataPath(), "Z", "500"};
+  // The file of the made-up name is known to strace by no name: its making is found by the
+  // count of opens before it, taken from a pass run once.
+  const RunResult counted = UnderStrace(pass, "/", {"-o", log, "-e", "trace=openat,fchmod"});
+  ASSERT_EQ(counted.status, 0) << counted.err;
+  int opens = 0;
+  bool found = false;
+  for (const std::string& line : testing_support::LogLines(log)) {
+    if (line.find("fchmod(") != std::string::npos) break;  // none before the journal's
+    if (line.find("openat(") == std::string::npos) continue;
+    ++opens;
+    if (line.find("O_TMPFILE") != std::string::npos) {
+      found = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(found) << "no unnamed file was made";
+  WriteBytes(board.UserFilePath(), board.Original());
+  unlink(journal.c_str());
+  const RunResult result =
+      UnderStrace(pass, "/",
+                  {"-o", "/dev/null", "-e", "trace=openat,fchmod", "-e",
+                   "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(opens), "-e",
+                   "inject=fchmod:error=EPERM"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
+  EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{"calls", "j.jnl", "user.lst"}));
+}
+
 }  // namespace

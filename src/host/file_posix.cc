@@ -371,7 +371,9 @@ IoResult HostFile::CreateNewToBeNamed(const std::string& name, unsigned mode,
   if (made < 0) return CreateNewWrittenThrough(name, mode);
   Adopt(made);
   made_as = std::move(pattern);
-  if (fchmod(handle_, static_cast<mode_t>(mode)) != 0) return RefusalOfErrno();
+  // Made for its owner alone already; a file system that keeps no such bits (FAT refuses a
+  // mode it cannot store) still gets its journal, as the named create gave it one.
+  (void)fchmod(handle_, static_cast<mode_t>(mode));
   return kOk;
 }
 
