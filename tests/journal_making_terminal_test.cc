@@ -2,7 +2,8 @@
 // no file of that name for the sysop to find and delete, and the same pass tried again goes
 // through. A name that another file takes meanwhile is refused as one there from the start
 // is, that file left as it was; and where no unnamed file can be had, the journal is made
-// under its name at once, as it always was.
+// under a made-up name beside its name and moved onto it once its header is in, a move that
+// replaces no file, by no file but the pass's own.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
