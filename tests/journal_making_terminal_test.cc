@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -58,13 +57,6 @@ bool LogReaches(const std::string& log, const std::string& text) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
-}
-
-// The names in the folder `dir`, in order.
-std::vector<std::string> NamesIn(const std::string& dir) {
-  std::vector<std::string> names = testing_support::ListDir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A pass killed between its journal's making and its header's end (at the header's write,
@@ -162,7 +154,8 @@ TEST(JournalMakingTest, ANameTakenMeanwhileIsRefusedAsOneThereFromTheStart) {
     if (!c.unnamed) {
       std::vector<std::string> left = {"calls", "j.jnl", "user.lst"};
       if (c.as_link) left.insert(left.begin() + 2, "notes");
-      EXPECT_EQ(NamesIn(board.path()), left) << c.what << ": the journal of the made-up name goes";
+      EXPECT_EQ(testing_support::ListDir(board.path()), left)
+          << c.what << ": the journal of the made-up name goes";
     }
     EXPECT_EQ(raced.status, c.status) << c.what << ": " << raced.err;
     if (c.status == 80) {
@@ -216,7 +209,8 @@ TEST(JournalMakingTest, WithoutUnnamedFilesTheJournalIsMadeUnderANameOfItsOwn) {
     EXPECT_EQ(made(), "openat( renameat2( ") << what;
     EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
     EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << what;
-    EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{"calls", "j.jnl", "user.lst"}))
+    EXPECT_EQ(testing_support::ListDir(board.path()),
+              (std::vector<std::string>{"calls", "j.jnl", "user.lst"}))
         << what;
   }
   // Without /proc: a folder of its own mounted over it, where the superuser may.
@@ -458,7 +452,9 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAMoveRefusedLeavesNoFileButOneWithout
       EXPECT_EQ(result.status, 0) << what << ": " << result.err;
       EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
       EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n")) << what;
-      EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{"j.jnl", "user.lst"})) << what;
+      EXPECT_EQ(testing_support::ListDir(board.path()),
+                (std::vector<std::string>{"j.jnl", "user.lst"}))
+          << what;
       continue;
     }
     EXPECT_NE(result.status, 0) << what;
@@ -467,7 +463,7 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAMoveRefusedLeavesNoFileButOneWithout
               std::string::npos)
         << what << ": " << result.err;
     EXPECT_EQ(board.UserFile(), board.Original()) << what;
-    EXPECT_EQ(NamesIn(board.path()), std::vector<std::string>{"user.lst"}) << what;
+    EXPECT_EQ(testing_support::ListDir(board.path()), std::vector<std::string>{"user.lst"}) << what;
     const RunResult again = RunHeadless(pass, "/");
     EXPECT_EQ(again.status, 0) << what << ": " << again.err;
     EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500)) << what;
@@ -492,7 +488,7 @@ TEST(JournalMakingTest, WithoutUnnamedFilesANameTooLongForAMadeUpPartIsNamedOnce
   EXPECT_EQ(killed.status, 1000 + SIGKILL) << killed.err;
   EXPECT_FALSE(Exists(journal));
   EXPECT_EQ(board.UserFile(), board.Original());
-  std::vector<std::string> left = NamesIn(board.path());
+  std::vector<std::string> left = testing_support::ListDir(board.path());
   std::erase(left, "user.lst");
   ASSERT_EQ(left.size(), 1u) << "the file of the made-up name, its header in";
   EXPECT_LT(left[0].size(), last.size()) << left[0];
@@ -507,7 +503,8 @@ TEST(JournalMakingTest, WithoutUnnamedFilesANameTooLongForAMadeUpPartIsNamedOnce
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
-  EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{left[0], last, "user.lst"}));
+  EXPECT_EQ(testing_support::ListDir(board.path()),
+            (std::vector<std::string>{left[0], last, "user.lst"}));
 }
 
 // Where no unnamed file can be had, the journal's file of a made-up name is moved onto its
@@ -532,7 +529,7 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAFilePutAtTheMadeUpNameIsNeverTakenFo
   });
   const bool held = LogReaches(log, "renameat2(");
   std::string made_up;
-  for (const std::string& name : NamesIn(board.path())) {
+  for (const std::string& name : testing_support::ListDir(board.path())) {
     if (name.starts_with("j.jnl.")) made_up = board.File(name);
   }
   const bool swapped =
@@ -619,7 +616,8 @@ TEST(JournalMakingTest, WithoutUnnamedFilesAFolderThatKeepsNoModesStillGetsItsJo
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
   EXPECT_TRUE(TextOf(ReadBytes(journal)).ends_with("\nended 0\n"));
-  EXPECT_EQ(NamesIn(board.path()), (std::vector<std::string>{"calls", "j.jnl", "user.lst"}));
+  EXPECT_EQ(testing_support::ListDir(board.path()),
+            (std::vector<std::string>{"calls", "j.jnl", "user.lst"}));
 }
 
 }  // namespace

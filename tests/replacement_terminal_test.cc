@@ -235,9 +235,9 @@ TEST(ReplacementTest, AKillDuringAnInPlaceRewriteNeverLeavesTheSettingsShort) {
       EXPECT_TRUE(lines == FirstThreeLines(c.old) || lines == FirstThreeLines(kNewSettings))
           << at << ": " << testing::PrintToString(now);
       EXPECT_GE(now.size(), std::min(c.old.size(), kNewSettings.size())) << at;
-      auto names = testing_support::ListDir(dir.path());
-      std::sort(names.begin(), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"board.cfg", "tallyq.cfg"})) << at;
+      EXPECT_EQ(testing_support::ListDir(dir.path()),
+                (std::vector<std::string>{"board.cfg", "tallyq.cfg"}))
+          << at;
     }
   }
 }

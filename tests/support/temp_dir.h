@@ -27,7 +27,8 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 inline void WriteBytes(const std::string& path, const std::string& text) {
   WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
-/// The names in folder `dir`, without "." and "..".
+/// The names in folder `dir`, without "." and "..", in order: a folder lists its names in no
+/// order of its own, which may differ from one file system to the next.
 std::vector<std::string> ListDir(const std::string& dir);
 
 }  // namespace testing_support
