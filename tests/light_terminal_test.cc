@@ -36,6 +36,14 @@ StartOptions Answering(const std::string& background, bool nothing = false) {
   return options;
 }
 
+// A board of `count` users, "User 1" on, each flagged: a pass of about `count` / 100 seconds,
+// long enough for answers and typing to come while it runs.
+testing_support::Board LongPassBoard(int count) {
+  std::vector<testing_support::FixtureUser> users;
+  for (int i = 1; i <= count; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
+  return testing_support::Board(users);
+}
+
 // What the program sent after its question: the screen.
 std::string AfterTheQuestion(const PtySession& s) {
   const std::string& raw = s.raw();
@@ -279,11 +287,9 @@ TEST(LightTerminalTest, ARunEndingBeforeALateAnswerLeavesNothingForTheShell) {
 // pauses: the screen is drawn again on black from then on, while the pass goes on, and the
 // answer is not left for the shell; what is typed once the answers are in is.
 TEST(LightTerminalTest, AnAnswerDuringAPassDrawsItOnBlackAndTheTypingAfterIsTheShells) {
-  std::vector<testing_support::FixtureUser> users;
   // Three seconds of pass, so that an answer 600 ms in comes well before its end on a busy
   // machine too.
-  for (int i = 1; i <= 300; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
-  testing_support::Board board(users);
+  testing_support::Board board = LongPassBoard(300);
   StartOptions options = Answering("rgb:ffff/ffff/ffff");
   options.answer_after_ms = {600};
   options.shell_holds_terminal = true;
@@ -332,10 +338,8 @@ TEST(LightTerminalTest, AStopWhileTheAnswersAreOwedLeavesNoneForTheShell) {
 // long pass stops listening for its answers then, so that what the sysop types later in the
 // pass, for the shell, is still the shell's once it is over.
 TEST(LightTerminalTest, WhatIsTypedOnceASilentTerminalIsGivenUpOnIsTheShells) {
-  std::vector<testing_support::FixtureUser> users;
   // Four seconds of pass; the typing comes two and a half seconds in.
-  for (int i = 1; i <= 400; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
-  testing_support::Board board(users);
+  testing_support::Board board = LongPassBoard(400);
   StartOptions options = Answering("", true);
   options.shell_holds_terminal = true;
   PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
@@ -350,10 +354,8 @@ TEST(LightTerminalTest, WhatIsTypedOnceASilentTerminalIsGivenUpOnIsTheShells) {
 // the device attributes that end its answers are still owed, and a pass that gets them late
 // reads them, leaving for the shell only what the sysop typed after them.
 TEST(LightTerminalTest, ATerminalThatBeganToAnswerStillOwesTheRestOfItsAnswers) {
-  std::vector<testing_support::FixtureUser> users;
   // Four seconds of pass; the background is answered at once, the attributes three seconds in.
-  for (int i = 1; i <= 400; ++i) users.push_back({"User " + std::to_string(i), 5, {}});
-  testing_support::Board board(users);
+  testing_support::Board board = LongPassBoard(400);
   StartOptions options = Answering("", true);
   options.shell_holds_terminal = true;
   PtySession s({board.DataPath(), "Z", "7"}, board.path(), options);
