@@ -113,9 +113,9 @@ TEST(LightTerminalTest, KeysTypedWhileTheQuestionWaitsAreKept) {
             testing_support::SettingsFileText("C:\\QRX\\DATA\\", "Z", "32000"));
 }
 
-// A terminal that answers nothing owes its answers all the run, and a sequence begun there
-// waits long for its rest; an Escape the sysop types still erases the line, and the letters
-// typed after it are kept, not taken with it for an Alt chord.
+// A terminal that answers nothing owes its answers for two seconds after the question, and a
+// sequence begun then waits long for its rest; an Escape the sysop types still erases the
+// line, and the letters typed after it are kept, not taken with it for an Alt chord.
 TEST(LightTerminalTest, AnEscapeTypedWhileTheAnswersAreOwedErasesTheLine) {
   TempDir dir;
   PtySession s({"-c"}, dir.path(), Answering("", true));
