@@ -601,10 +601,20 @@ TEST(UndoTrustTest, TheUndoFollowsNoOtherAccountsLinkToItsJournal) {
     const char* what;
     // Made in the board's folder, which holds the superuser's folder "roots": a name, what
     // it stands for, and whether nobody owns it.
-    std::vector<std::tuple<const char*, const char*, bool>> links;
+    std::vector<std::tuple<std::string, std::string, bool>> links;
     const char* named;  // what the undo is given, in the board's folder
     int status;         // 3 where the links never end, as the system's own look-up tells
-  } cases[] = {
+  };
+  // `count` links of the superuser's, "c1" to "c2" and on, the last to the journal.
+  const auto chain = [](int count) {
+    std::vector<std::tuple<std::string, std::string, bool>> links;
+    for (int n = 1; n < count; ++n) {
+      links.emplace_back("c" + std::to_string(n), "c" + std::to_string(n + 1), false);
+    }
+    links.emplace_back("c" + std::to_string(count), "roots/main.jnl", false);
+    return links;
+  };
+  const std::vector<Case> cases = {
       {"the superuser's own link to it", {{"mine.jnl", "roots/main.jnl", false}}, "mine.jnl", 0},
       {"the superuser's link to its folder", {{"r", "roots", false}}, "r/main.jnl", 0},
       {"links of the superuser's, one to the next",
@@ -623,6 +633,9 @@ TEST(UndoTrustTest, TheUndoFollowsNoOtherAccountsLinkToItsJournal) {
        {{"a.jnl", "b.jnl", false}, {"b.jnl", "a.jnl", false}},
        "a.jnl",
        3},
+      // As many as the system's own look-up follows, and one more.
+      {"40 links of the superuser's, one to the next", chain(40), "c1", 0},
+      {"41 links of the superuser's, one to the next", chain(41), "c1", 3},
   };
   for (const Case& c : cases) {
     Board board(NumberedUsers(6, 2));
@@ -634,7 +647,7 @@ TEST(UndoTrustTest, TheUndoFollowsNoOtherAccountsLinkToItsJournal) {
               0);
     const auto after_pass = board.AfterPass(kZ, 500);
     for (const auto& [name, target, nobodys] : c.links) {
-      ASSERT_EQ(symlink(target, board.File(name).c_str()), 0) << c.what;
+      ASSERT_EQ(symlink(target.c_str(), board.File(name).c_str()), 0) << c.what;
       if (nobodys) {
         ASSERT_EQ(lchown(board.File(name).c_str(), kNobody, kNogroup), 0) << c.what;
       }
