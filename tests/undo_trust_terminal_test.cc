@@ -666,6 +666,31 @@ TEST(UndoTrustTest, TheUndoFollowsNoOtherAccountsLinkToItsJournal) {
   }
 }
 
+// An account's undo follows the superuser's links as its own: the superuser could aim it
+// anywhere already. The board and its journal are nobody's; the links, in the board's folder
+// and in a folder of the superuser's, are the superuser's.
+TEST(UndoTrustTest, AnAccountsUndoFollowsTheSuperusersLinksToItsJournal) {
+  if (geteuid() != 0) GTEST_SKIP() << "the superuser's links to another account's journal";
+  Board board(NumberedUsers(6, 2));
+  ASSERT_EQ(chown(board.path().c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chown(board.UserFilePath().c_str(), kNobody, kNogroup), 0);
+  StartOptions as_nobody;
+  as_nobody.as_nobody = true;
+  const std::string journal = board.File("j.jnl");
+  const auto pass = RunHeadless({"--journal", journal, board.DataPath(), "Z", "500"}, "/", {}, -1,
+                                60000, as_nobody);
+  ASSERT_EQ(pass.status, 0) << pass.err;
+  ASSERT_EQ(board.UserFile(), board.AfterPass(kZ, 500));
+  ASSERT_EQ(symlink("j.jnl", board.File("roots.jnl").c_str()), 0);
+  const testing_support::TempDir roots;
+  ASSERT_EQ(chmod(roots.path().c_str(), 0755), 0);
+  ASSERT_EQ(symlink(board.path().c_str(), roots.File("board").c_str()), 0);
+  const std::string named = roots.File("board") + "/roots.jnl";
+  const auto undo = RunHeadless({"--undo", named}, "/", {}, -1, 60000, as_nobody);
+  EXPECT_EQ(undo.status, 0) << undo.err;
+  EXPECT_EQ(board.UserFile(), board.Original());
+}
+
 // The journal named as the system's own look-up reads its name, however it is spelled: the
 // undo that walks the name a part at a time reads the journal that name gives, and none where
 // it gives none. The journal's folder holds "sub", a folder, and "here", a link to the folder
